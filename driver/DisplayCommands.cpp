@@ -1,0 +1,94 @@
+#include "DisplayDriver.h"
+
+#include <limits>
+#include <string>
+
+namespace veldrin {
+
+namespace {
+
+// HD44780 instructions on the 8-bit bus.
+constexpr std::uint8_t FunctionSet8BitTwoLines5x8 = 0x38;
+constexpr std::uint8_t DisplayOnCursorOnBlinkOff = 0x0E;
+constexpr std::uint8_t EntryModeIncrementNoShift = 0x06;
+constexpr std::uint8_t ClearDisplayInstruction = 0x01;
+constexpr std::uint8_t ReturnHomeInstruction = 0x02;
+constexpr std::uint8_t SetDdramAddressLineTwo = 0xC0; // DDRAM address 0x40
+
+constexpr std::int32_t Int16Max = std::numeric_limits<std::int16_t>::max();
+
+} // namespace
+
+void DisplayDriver::InitializeDisplay() {
+    // Power-up: E held low (pin 16 low too) for a whole wait, then the
+    // instruction rest level for another, so the module has been powered well
+    // beyond its 15 ms before the first instruction arrives.
+    port_.PortOut(ControlPort, ControlPark);
+    DelayMicroseconds(PowerUpDelayUs);
+    port_.PortOut(ControlPort, ControlInstructionRest);
+    DelayMicroseconds(PowerUpDelayUs);
+    WriteInstruction(FunctionSet8BitTwoLines5x8);
+    WriteInstruction(DisplayOnCursorOnBlinkOff);
+    WriteInstruction(EntryModeIncrementNoShift);
+    ClearDisplay();
+    PendingText = U"LCD";
+    WriteText();
+    MoveToLineTwo();
+    PendingText = U"Initialized";
+    WriteText();
+}
+
+void DisplayDriver::WriteText() {
+    const auto length = PendingText.size();
+    const bool fitsInt32 =
+        length <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (fitsInt32) {
+        TextLength = static_cast<std::int32_t>(length);
+    }
+    if (!fitsInt32 || TextLength > Int16Max) {
+        throw OverflowError("Overflow: a text of " + std::to_string(length) +
+                            " characters is too long to send; the limit is " +
+                            std::to_string(Int16Max) + " characters");
+    }
+    const auto count = static_cast<std::int16_t>(TextLength);
+
+    for (std::int16_t position = 1; position <= count; ++position) {
+        CurrentCharacter.assign(1, PendingText[static_cast<std::size_t>(position - 1)]);
+        CharacterCode = characterSet_->CodeOf(CurrentCharacter.front());
+        if (CharacterCode < 0 || CharacterCode > 0xFF) {
+            throw OverflowError("Overflow: character " + std::to_string(position) +
+                                " of the text has code " + std::to_string(CharacterCode) +
+                                ", which does not fit in one byte for the display");
+        }
+        // Codes go out untranslated: the module shows whatever its character
+        // generator holds for the byte, control codes included.
+        WriteDataByte(static_cast<std::uint8_t>(CharacterCode));
+    }
+}
+
+void DisplayDriver::MoveToLineTwo() {
+    WriteInstruction(SetDdramAddressLineTwo);
+}
+
+// Clear display and Return home run for 1.52 ms at 270 kHz (1.64 ms at
+// 250 kHz), far longer than the strobe's closing wait covers.
+void DisplayDriver::ReturnHome() {
+    WriteInstruction(ReturnHomeInstruction);
+    DelayMicroseconds(SettleDelayUs);
+}
+
+void DisplayDriver::ClearDisplay() {
+    WriteInstruction(ClearDisplayInstruction);
+    DelayMicroseconds(SettleDelayUs);
+}
+
+void DisplayDriver::ShowTimeAndDate() {
+    ClearDisplay();
+    PendingText = U"Time " + clock_->TimeOfDayText();
+    WriteText();
+    MoveToLineTwo();
+    PendingText = U"Date " + clock_->DateText();
+    WriteText();
+}
+
+} // namespace veldrin

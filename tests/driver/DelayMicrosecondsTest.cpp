@@ -1,0 +1,130 @@
+#include "RecordingPortWriter.h"
+
+#include <DisplayDriver.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace veldrin::testing {
+namespace {
+
+// A counter that returns a fixed list of readings, then repeats the last one,
+// so a test decides exactly what each reading of a wait shows.
+class ScriptedCounter : public HighResolutionCounter {
+public:
+    explicit ScriptedCounter(std::vector<std::int64_t> readings) : readings_(std::move(readings)) {}
+
+    bool QueryPerformanceFrequency(std::int64_t* frequency) override {
+        *frequency = 1'000'000;
+        return true;
+    }
+    bool QueryPerformanceCounter(std::int64_t* count) override {
+        *count = readings_[std::min(taken_, readings_.size() - 1)];
+        ++taken_;
+        return true;
+    }
+    [[nodiscard]] std::size_t Taken() const { return taken_; }
+
+private:
+    std::vector<std::int64_t> readings_;
+    std::size_t taken_ = 0;
+};
+
+class NoPort : public PortWriter {
+public:
+    void PortOut(std::uint16_t, std::uint8_t) override { FAIL() << "a wait wrote a port"; }
+};
+
+struct DelayCase {
+    const char* name;
+    std::int64_t frequency;
+    std::int32_t us;
+    std::vector<std::int64_t> readings;
+    std::size_t expectedReadings;
+    std::int64_t expectedNow;
+};
+
+class DelayMicrosecondsTicks : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(DelayMicrosecondsTicks, StopsAtTheFirstReadingThatReachesTheTarget) {
+    const DelayCase& c = GetParam();
+    ScriptedCounter counter(c.readings);
+    NoPort port;
+    DisplayDriver driver(port, counter);
+    driver.CounterFrequency = c.frequency;
+
+    driver.DelayMicroseconds(c.us);
+
+    EXPECT_EQ(counter.Taken(), c.expectedReadings);
+    EXPECT_EQ(driver.CounterStart, c.readings.front());
+    EXPECT_EQ(driver.CounterNow, c.expectedNow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelayMicrosecondsTicks,
+    ::testing::Values(
+        DelayCase{"ZeroRequestEqualReadings", 1'000'000, 0, {100, 100}, 2, 100},
+        DelayCase{"NegativeRequest", 1'000'000, -5, {100, 100}, 2, 100},
+        DelayCase{"ZeroFrequencyLongRequest", 0, 25000, {7, 7}, 2, 7},
+        DelayCase{"OneTickShortGoesOnPolling", 1'000'000, 40, {0, 39, 39, 40}, 4, 40},
+        DelayCase{"ExactTargetAtOneMegahertz", 1'000'000, 40, {1000, 1040}, 2, 1040},
+        DelayCase{"SecondReadingPastTargetNoPoll", 1'000'000, 40, {0, 500}, 2, 500},
+        DelayCase{"ReadingBelowStartGoesOnPolling", 1'000'000, 40, {100, 50, 139, 140}, 4, 140},
+        DelayCase{"NanosecondCounter", 1'000'000'000, 40, {0, 39'999, 40'000}, 3, 40'000}),
+    [](const ::testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
+
+TEST(DelayMicroseconds, TickDifferenceBeyond64BitsRaisesOverflowInsteadOfWrapping) {
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    ScriptedCounter counter({lowest, highest});
+    NoPort port;
+    DisplayDriver driver(port, counter);
+    driver.CounterFrequency = 1'000'000;
+
+    try {
+        driver.DelayMicroseconds(40);
+        FAIL() << "no overflow";
+    } catch (const OverflowError& error) {
+        EXPECT_NE(std::string(error.what()).find("too far apart"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(counter.Taken(), 2u);
+    EXPECT_EQ(driver.CounterStart, lowest);
+    EXPECT_EQ(driver.CounterNow, highest);
+}
+
+TEST(DelayMicroseconds, LargestRequestHasAnExactFiniteTarget) {
+    // 2^31 - 1 us at 1 MHz is 2147483647 ticks: one short goes on, the
+    // exact count ends it.
+    const std::int64_t target = std::numeric_limits<std::int32_t>::max();
+    ScriptedCounter counter({0, target - 1, target});
+    NoPort port;
+    DisplayDriver driver(port, counter);
+    driver.CounterFrequency = 1'000'000;
+
+    driver.DelayMicroseconds(std::numeric_limits<std::int32_t>::max());
+
+    EXPECT_EQ(counter.Taken(), 3u);
+    EXPECT_EQ(driver.CounterNow, target);
+}
+
+TEST(DelayMicroseconds, EachWaitTakesFreshReadings) {
+    VirtualCounter counter(1'000'000, 1, 500);
+    NoPort port;
+    DisplayDriver driver(port, counter);
+    driver.CounterFrequency = 1'000'000;
+
+    driver.DelayMicroseconds(40);
+    EXPECT_EQ(driver.CounterStart, 500);
+    EXPECT_EQ(driver.CounterNow, 540);
+    driver.DelayMicroseconds(1);
+    EXPECT_EQ(driver.CounterStart, 541);
+    EXPECT_EQ(driver.CounterNow, 542);
+    EXPECT_EQ(counter.Readings(), 41 + 2);
+}
+
+} // namespace
+} // namespace veldrin::testing

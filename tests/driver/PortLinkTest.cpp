@@ -1,0 +1,85 @@
+#include "Transcript.h"
+
+#include <gtest/gtest.h>
+
+namespace veldrin::testing {
+namespace {
+
+class PortLink : public ::testing::Test {
+protected:
+    void ExpectWritten(const Transcript& expected) {
+        EXPECT_EQ(fixture.port.Writes(), expected.Writes());
+        EXPECT_EQ(fixture.counter.Now(), expected.EndTick());
+    }
+
+    DriverFixture fixture;
+};
+
+TEST_F(PortLink, StrobeInstructionPulsesEnableWithRegisterSelectAtInstruction) {
+    Transcript expected = fixture.Expect();
+    fixture.driver.StrobeInstruction();
+    expected.Wait(40).Control(0x0F).Wait(40).Control(0x0E).Wait(40).Control(0x0F).Wait(40);
+    ExpectWritten(expected);
+}
+
+TEST_F(PortLink, StrobeDataPulsesEnableWithRegisterSelectAtData) {
+    Transcript expected = fixture.Expect();
+    fixture.driver.StrobeData();
+    expected.Wait(40).Control(0x0D).Wait(40).Control(0x0C).Wait(40).Control(0x0D).Wait(40);
+    ExpectWritten(expected);
+}
+
+TEST_F(PortLink, WriteInstructionPutsTheByteOnTheDataRegisterBeforeTheStrobe) {
+    Transcript expected = fixture.Expect();
+    fixture.driver.WriteInstruction(0x38);
+    expected.Data(0x38).StrobeInstruction();
+    ExpectWritten(expected);
+}
+
+TEST_F(PortLink, DataBytesGoOutUnchangedAndRestAtDataBetweenThem) {
+    Transcript expected = fixture.Expect();
+    fixture.driver.WriteDataByte(0x00);
+    fixture.driver.WriteDataByte(0xFF);
+    expected.Data(0x00).StrobeData().Data(0xFF).StrobeData();
+    ExpectWritten(expected);
+    EXPECT_EQ(fixture.port.Writes().size(), 8u);
+}
+
+TEST_F(PortLink, InstructionAfterCharacterMovesRegisterSelectWhileEnableStaysLow) {
+    fixture.driver.WriteDataByte('A');
+    Transcript expected = fixture.Expect();
+    fixture.driver.WriteInstruction(0xC0);
+    expected.Instruction(0xC0);
+    ExpectWritten(expected);
+}
+
+TEST_F(PortLink, ParkPortWritesDataLowThenParkValueWithNoWait) {
+    for (int run = 0; run < 2; ++run) {
+        Transcript expected = fixture.Expect();
+        fixture.driver.ParkPort();
+        expected.Data(0x00).Control(ControlPark);
+        ExpectWritten(expected);
+    }
+}
+
+TEST_F(PortLink, EveryStrobeSettingIsReadAtEachWait) {
+    fixture.driver.StrobeDelayUs = 3;
+    Transcript expected = fixture.Expect();
+    fixture.driver.StrobeData();
+    expected.Wait(3).Control(0x0D).Wait(3).Control(0x0C).Wait(3).Control(0x0D).Wait(3);
+    ExpectWritten(expected);
+}
+
+TEST_F(PortLink, PortWriterErrorAbandonsTheStrobe) {
+    fixture.port.FailWith([](std::size_t written) {
+        if (written == 2) {
+            throw std::runtime_error("port gone");
+        }
+    });
+    EXPECT_THROW(fixture.driver.WriteInstruction(0x01), std::runtime_error);
+    ASSERT_EQ(fixture.port.Writes().size(), 2u);
+    EXPECT_EQ(fixture.port.Writes().back().value, ControlInstructionRest);
+}
+
+} // namespace
+} // namespace veldrin::testing
