@@ -24,6 +24,8 @@ struct ModuleOptions {
 struct CursorCell {
     int row = 0;
     int column = 0;
+
+    friend bool operator==(const CursorCell&, const CursorCell&) = default;
 };
 
 class EmulatedPort;
@@ -49,10 +51,14 @@ public:
 
     [[nodiscard]] const ModuleOptions& Options() const;
 
-    // What the module shows.
-    [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const; // Options().columns codes; row 0 or 1
-    [[nodiscard]] std::string VisibleText(int row) const; // the same codes as ASCII, '?' where not printable
-    [[nodiscard]] std::optional<CursorCell> Cursor() const;   // where the address counter points, if on screen
+    // What the module shows, first the codes of a row: Options().columns of
+    // them, row 0 or 1 (else std::invalid_argument). In one-line mode row 0
+    // shows the single line and row 1 stays blank, as on a one-line module.
+    [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const;
+    // The same codes as ASCII, '?' where not printable.
+    [[nodiscard]] std::string VisibleText(int row) const;
+    // Where the address counter points, if on screen (not while it points into the CGRAM).
+    [[nodiscard]] std::optional<CursorCell> Cursor() const;
     [[nodiscard]] bool DisplayOn() const;
     [[nodiscard]] bool CursorOn() const;
     [[nodiscard]] bool BlinkOn() const;
@@ -61,17 +67,23 @@ public:
     [[nodiscard]] bool LargeFont() const; // 5x10 requested
     [[nodiscard]] std::uint8_t AddressCounter() const;
     [[nodiscard]] bool AddressingCgram() const;
-    [[nodiscard]] const std::array<std::uint8_t, 128>& Ddram() const; // 0x00-0x7F, positions 0x00-0x27 and 0x40-0x67 used in two-line mode
+    // 0x00-0x7F by address: 0x00-0x4F used in one-line mode, 0x00-0x27 and
+    // 0x40-0x67 in two-line mode.
+    [[nodiscard]] const std::array<std::uint8_t, 128>& Ddram() const;
     [[nodiscard]] const std::array<std::uint8_t, 64>& Cgram() const;
     [[nodiscard]] Glyph GlyphAt(std::uint8_t code) const; // through Options().rom and the CGRAM
     [[nodiscard]] const std::vector<TimingViolation>& Violations() const;
-    [[nodiscard]] std::vector<std::string> Unsupported() const; // requests not emulated, e.g. a 4-bit bus
+    // Requests not emulated, e.g. a 4-bit bus.
+    [[nodiscard]] std::vector<std::string> Unsupported() const;
 
     // Called (on the writer's thread) after every write that changed anything a view shows.
     void SetChangeListener(std::function<void()> listener);
 
     // Writes the pin trace as a VCD to the stream from now on, one change per port write.
     void StartTrace(std::ostream& out);
+    // Flushes the trace and stops writing to its stream (also done on destruction);
+    // call it before the stream goes away if the module outlives it.
+    void StopTrace();
 
 private:
     struct Parts;

@@ -8,8 +8,8 @@ namespace veldrin::sim {
 // One broken rule of the module's bus timing: when it happened, which rule,
 // and the figure measured against the one the datasheet requires.
 struct TimingViolation {
-    std::int64_t timeNs = 0;  // since the module was powered (created)
-    std::string rule;         // "tcycE", "PWEH", "tAS", "tDSW", "tH", "tAH", "busy", "power-on", ...
+    std::int64_t timeNs = 0; // since the module was powered (created)
+    std::string rule;        // "tcycE", "PWEH", "tAS", "tDSW", "tH", "tAH", "busy", "power-on", ...
     std::int64_t measuredNs = 0;
     std::int64_t requiredNs = 0;
 

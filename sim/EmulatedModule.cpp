@@ -1,0 +1,156 @@
+#include "EmulatedModule.h"
+
+#include "BusTimingChecker.h"
+#include "DisplayWindow.h"
+#include "EmulatedPort.h"
+#include "Hd44780.h"
+#include "PinTrace.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace veldrin::sim {
+
+namespace {
+
+constexpr std::uint8_t FirstPrintable = 0x20;
+constexpr std::uint8_t LastPrintable = 0x7E;
+
+void CheckRow(int row) {
+    if (row != 0 && row != 1) {
+        throw std::invalid_argument("The module has rows 0 and 1; row " + std::to_string(row) +
+                                    " does not exist.");
+    }
+}
+
+} // namespace
+
+// The three layers in the order a port write passes through them: the port
+// turns registers into pins, the checker judges the bus timing and decides
+// which writes latch, the controller executes them.
+struct EmulatedModule::Parts final : PinListener {
+    Parts(HighResolutionCounter& counter, ModuleOptions chosen)
+        : options(chosen), window(chosen.columns), port(counter, *this) {}
+
+    void OnPins(std::int64_t timeNs, PinLevels pins) override {
+        if (trace) {
+            trace->Record(timeNs, pins);
+        }
+        const std::size_t violationsBefore = checker.Violations().size();
+        bool changed = false;
+        if (const auto write = checker.Observe(timeNs, LinesFor(pins))) {
+            changed = controller.Execute(write->registerSelect, write->data);
+            checker.StartBusy(timeNs, Hd44780::ExecutionTimeNs(write->registerSelect, write->data));
+        }
+        changed = changed || checker.Violations().size() != violationsBefore;
+        if (changed && listener) {
+            listener();
+        }
+    }
+
+    ModuleOptions options;
+    DisplayWindow window;
+    Hd44780 controller;
+    BusTimingChecker checker;
+    std::function<void()> listener;
+    std::optional<PinTrace> trace;
+    EmulatedPort port;
+};
+
+EmulatedModule::EmulatedModule(HighResolutionCounter& counter, ModuleOptions options)
+    : parts_(std::make_unique<Parts>(counter, options)) {}
+
+EmulatedModule::~EmulatedModule() = default;
+
+PortWriter& EmulatedModule::Port() {
+    return parts_->port;
+}
+
+const ModuleOptions& EmulatedModule::Options() const {
+    return parts_->options;
+}
+
+std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
+    CheckRow(row);
+    std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->window.Columns()));
+    for (std::size_t column = 0; column < codes.size(); ++column) {
+        codes[column] =
+            parts_->window.CodeAt(parts_->controller.State(), row, static_cast<int>(column));
+    }
+    return codes;
+}
+
+std::string EmulatedModule::VisibleText(int row) const {
+    std::string text;
+    for (const std::uint8_t code : VisibleCodes(row)) {
+        const bool printable = code >= FirstPrintable && code <= LastPrintable;
+        text.push_back(printable ? static_cast<char>(code) : '?');
+    }
+    return text;
+}
+
+std::optional<CursorCell> EmulatedModule::Cursor() const {
+    return parts_->window.CursorOf(parts_->controller.State());
+}
+
+bool EmulatedModule::DisplayOn() const {
+    return parts_->controller.State().displayOn;
+}
+bool EmulatedModule::CursorOn() const {
+    return parts_->controller.State().cursorOn;
+}
+bool EmulatedModule::BlinkOn() const {
+    return parts_->controller.State().blinkOn;
+}
+bool EmulatedModule::EightBitBus() const {
+    return parts_->controller.State().eightBitBus;
+}
+bool EmulatedModule::TwoLines() const {
+    return parts_->controller.State().twoLines;
+}
+bool EmulatedModule::LargeFont() const {
+    return parts_->controller.State().largeFont;
+}
+
+std::uint8_t EmulatedModule::AddressCounter() const {
+    return parts_->controller.State().addressCounter;
+}
+
+bool EmulatedModule::AddressingCgram() const {
+    return parts_->controller.State().addressingCgram;
+}
+
+const std::array<std::uint8_t, 128>& EmulatedModule::Ddram() const {
+    return parts_->controller.State().ddram;
+}
+
+const std::array<std::uint8_t, 64>& EmulatedModule::Cgram() const {
+    return parts_->controller.State().cgram;
+}
+
+Glyph EmulatedModule::GlyphAt(std::uint8_t code) const {
+    return GlyphFor(code, parts_->options.rom, parts_->controller.State().cgram);
+}
+
+const std::vector<TimingViolation>& EmulatedModule::Violations() const {
+    return parts_->checker.Violations();
+}
+
+std::vector<std::string> EmulatedModule::Unsupported() const {
+    return parts_->controller.Unsupported();
+}
+
+void EmulatedModule::SetChangeListener(std::function<void()> listener) {
+    parts_->listener = std::move(listener);
+}
+
+void EmulatedModule::StartTrace(std::ostream& out) {
+    parts_->trace.reset();
+    parts_->trace.emplace(out, parts_->port.LastWriteNs(), parts_->port.Pins());
+}
+
+void EmulatedModule::StopTrace() {
+    parts_->trace.reset();
+}
+
+} // namespace veldrin::sim

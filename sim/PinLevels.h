@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+namespace veldrin::sim {
+
+// The levels on the parallel-port connector pins that the module is wired to:
+// pins 2-9 carry the data register's bits unchanged; pins 1, 14, 16 and 17
+// carry control bits 0-3, of which bits 0, 1 and 3 are inverted at the
+// connector.
+struct PinLevels {
+    std::uint8_t dataPins = 0; // bit 0 is pin 2, bit 7 pin 9; 1 is a high pin
+    std::uint8_t controlPins =
+        0; // bit 0 pin 1, bit 1 pin 14, bit 2 pin 16, bit 3 pin 17; 1 is high
+
+    [[nodiscard]] constexpr bool Pin1() const { return (controlPins & 0x01) != 0; }
+    [[nodiscard]] constexpr bool Pin14() const { return (controlPins & 0x02) != 0; }
+    [[nodiscard]] constexpr bool Pin16() const { return (controlPins & 0x04) != 0; }
+    [[nodiscard]] constexpr bool Pin17() const { return (controlPins & 0x08) != 0; }
+
+    friend constexpr bool operator==(const PinLevels&, const PinLevels&) = default;
+};
+
+// Control bits whose connector pin is low when the bit is set (pins 1, 14, 17).
+inline constexpr std::uint8_t InvertedControlBits = 0x0B;
+
+// Bits 0-3 of the control register are the only ones that reach a pin.
+inline constexpr std::uint8_t ControlPinBits = 0x0F;
+
+[[nodiscard]] constexpr std::uint8_t ControlPinsFor(std::uint8_t controlRegister) {
+    return static_cast<std::uint8_t>((controlRegister ^ InvertedControlBits) & ControlPinBits);
+}
+
+// The module's side of the connector: E on pin 1, RS on pin 14 (low selects
+// the instruction register), D0-D7 on pins 2-9. R/W is tied low: the port
+// only ever writes.
+struct BusLines {
+    bool enable = false;
+    bool registerSelect = false; // true selects the data register
+    std::uint8_t data = 0;
+
+    friend constexpr bool operator==(const BusLines&, const BusLines&) = default;
+};
+
+[[nodiscard]] constexpr BusLines LinesFor(PinLevels pins) {
+    return {pins.Pin1(), pins.Pin14(), pins.dataPins};
+}
+
+} // namespace veldrin::sim

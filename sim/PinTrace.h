@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PinLevels.h"
+
+#include <cstdint>
+#include <ostream>
+
+namespace veldrin::sim {
+
+// Writes the module's pins as an IEEE 1364 value change dump with a 1 ns
+// timescale: the bus lines E, RS and D[7:0] in scope "bus", and the control
+// pins 1, 14, 16 and 17 as levels in scope "connector". The header and the
+// initial $dumpvars come at construction; each Record adds one timestamp with
+// the values that changed. Two records at the same nanosecond share one
+// timestamp, so times in the dump only ever grow.
+class PinTrace {
+public:
+    // The pins stand at these levels since timeNs (the last port write).
+    PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins);
+    ~PinTrace();
+    PinTrace(const PinTrace&) = delete;
+    PinTrace& operator=(const PinTrace&) = delete;
+
+    void Record(std::int64_t timeNs, PinLevels pins);
+
+private:
+    void WriteChanges(PinLevels pins, bool all);
+
+    std::ostream& out_;
+    std::int64_t lastTimeNs_;
+    PinLevels last_;
+};
+
+} // namespace veldrin::sim

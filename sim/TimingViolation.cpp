@@ -1,0 +1,30 @@
+#include "TimingViolation.h"
+
+#include "TimingRules.h"
+
+#include <cstdio>
+
+namespace veldrin::sim {
+
+namespace {
+
+// "50.000120 ms": the time in milliseconds to the nanosecond.
+std::string Milliseconds(std::int64_t ns) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld.%06lld ms", static_cast<long long>(ns / 1'000'000),
+                  static_cast<long long>(ns % 1'000'000));
+    return text;
+}
+
+} // namespace
+
+std::string TimingViolation::Describe() const {
+    if (rule == rule::DataWhileEnableHigh || rule == rule::RsWhileEnableHigh) {
+        return rule + " (" + std::to_string(measuredNs) + " ns after E rose) at " +
+               Milliseconds(timeNs);
+    }
+    return rule + " " + std::to_string(measuredNs) + " ns < " + std::to_string(requiredNs) +
+           " ns at " + Milliseconds(timeNs);
+}
+
+} // namespace veldrin::sim

@@ -1,0 +1,145 @@
+// The display driver on the emulated module: every operation leaves the
+// display as the driver promises, and none breaks a timing rule.
+#include "ModuleBus.h"
+#include "VirtualCounter.h"
+
+#include <DisplayDriver.h>
+#include <EmulatedModule.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace veldrin::sim {
+namespace {
+
+using fixture::Line;
+using veldrin::testing::VirtualCounter;
+
+class FixedClock : public LocalClock {
+public:
+    [[nodiscard]] std::u32string TimeOfDayText() const override { return U"12:34:56"; }
+    [[nodiscard]] std::u32string DateText() const override { return U"06/05/2024"; }
+};
+
+// The driver set up as the window sets it up at load, on a counter that
+// advances a microsecond at each reading.
+class DriverOnModule : public ::testing::Test {
+protected:
+    DriverOnModule()
+        : driver(module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
+                 std::make_unique<FixedClock>()) {
+        counter.QueryPerformanceFrequency(&driver.CounterFrequency);
+        driver.StrobeDelayUs = 40;
+        driver.SettleDelayUs = 1640;
+        driver.PowerUpDelayUs = 25000;
+    }
+
+    void ExpectShown(const std::string& lineOne, const std::string& lineTwo,
+                     std::optional<CursorCell> cursor) {
+        EXPECT_EQ(module.VisibleText(0), Line(lineOne));
+        EXPECT_EQ(module.VisibleText(1), Line(lineTwo));
+        EXPECT_EQ(module.Cursor(), cursor);
+        for (const TimingViolation& violation : module.Violations()) {
+            ADD_FAILURE() << violation.Describe();
+        }
+        EXPECT_TRUE(module.Unsupported().empty());
+    }
+
+    VirtualCounter counter{1'000'000, 1};
+    EmulatedModule module{counter};
+    DisplayDriver driver;
+};
+
+TEST_F(DriverOnModule, InitializeDisplayGreetsOnTwoLinesWithTheCursorOn) {
+    driver.InitializeDisplay();
+
+    ExpectShown("LCD", "Initialized", CursorCell{1, 11});
+    EXPECT_TRUE(module.EightBitBus());
+    EXPECT_TRUE(module.TwoLines());
+    EXPECT_FALSE(module.LargeFont());
+    EXPECT_TRUE(module.DisplayOn());
+    EXPECT_TRUE(module.CursorOn());
+    EXPECT_FALSE(module.BlinkOn());
+}
+
+struct OperationCase {
+    std::string name;
+    std::function<void(DisplayDriver&)> operation;
+    std::string lineOne;
+    std::string lineTwo;
+    std::optional<CursorCell> cursor;
+};
+
+std::ostream& operator<<(std::ostream& out, const OperationCase& c) {
+    return out << c.name;
+}
+
+class DriverOperations : public DriverOnModule,
+                         public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(DriverOperations, LeaveTheDisplayAsExpectedAfterTheGreeting) {
+    driver.InitializeDisplay();
+    GetParam().operation(driver);
+    ExpectShown(GetParam().lineOne, GetParam().lineTwo, GetParam().cursor);
+}
+
+void Send(DisplayDriver& driver, std::u32string text) {
+    driver.ClearDisplay();
+    driver.PendingText = std::move(text);
+    driver.WriteText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DriverOperations,
+    ::testing::Values(
+        OperationCase{"ClearDisplayBlanksBothLines", [](DisplayDriver& d) { d.ClearDisplay(); }, "",
+                      "", CursorCell{0, 0}},
+        OperationCase{"ReturnHomeKeepsTheText", [](DisplayDriver& d) { d.ReturnHome(); }, "LCD",
+                      "Initialized", CursorCell{0, 0}},
+        OperationCase{"TextAfterReturnHomeOverwritesLineOne",
+                      [](DisplayDriver& d) {
+                          d.ReturnHome();
+                          d.PendingText = U"ab";
+                          d.WriteText();
+                      },
+                      "abD", "Initialized", CursorCell{0, 2}},
+        OperationCase{"TextAfterMoveToLineTwoOverwritesLineTwo",
+                      [](DisplayDriver& d) {
+                          d.MoveToLineTwo();
+                          d.PendingText = U"XY";
+                          d.WriteText();
+                      },
+                      "LCD", "XYitialized", CursorCell{1, 2}},
+        OperationCase{"SendWritesTheTextFromLineOneStart",
+                      [](DisplayDriver& d) { Send(d, U"Send this data."); }, "Send this data.", "",
+                      CursorCell{0, 15}},
+        OperationCase{"ALongTextRunsOnBeyondTheVisibleColumns",
+                      [](DisplayDriver& d) { Send(d, U"0123456789ABCDEFGHIJ"); },
+                      "0123456789ABCDEF", "", std::nullopt},
+        OperationCase{"AnEmptyTextWritesNothing",
+                      [](DisplayDriver& d) {
+                          d.PendingText = U"";
+                          d.WriteText();
+                      },
+                      "LCD", "Initialized", CursorCell{1, 11}},
+        OperationCase{"ShowTimeAndDateUsesBothLines", [](DisplayDriver& d) { d.ShowTimeAndDate(); },
+                      "Time 12:34:56", "Date 06/05/2024", CursorCell{1, 15}},
+        OperationCase{"InitializeDisplayAgainGreetsAgain",
+                      [](DisplayDriver& d) { d.InitializeDisplay(); }, "LCD", "Initialized",
+                      CursorCell{1, 11}},
+        OperationCase{"ParkPortLeavesTheDisplayAlone", [](DisplayDriver& d) { d.ParkPort(); },
+                      "LCD", "Initialized", CursorCell{1, 11}}),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return info.param.name; });
+
+TEST_F(DriverOnModule, ALongTextWrapsIntoLineTwoAfterFortyPositions) {
+    driver.InitializeDisplay();
+    Send(driver, std::u32string(40, U'-') + U"next");
+    ExpectShown(std::string(16, '-'), "next", CursorCell{1, 4});
+}
+
+} // namespace
+} // namespace veldrin::sim
