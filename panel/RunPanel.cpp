@@ -1,0 +1,31 @@
+#include "RunPanel.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace veldrin {
+
+int RunPanel(frmMain& window) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(window.windowIcon());
+
+    window.Form_Load();
+    if (window.Failed()) {
+        return 1;
+    }
+
+    // The client area is centred: the frame's size is known only once the
+    // window manager has framed the window.
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                           window.screen()->availableGeometry()));
+    const auto quitWithPanel = QObject::connect(&window, &frmMain::Closed, &window, [&window] {
+        QCoreApplication::exit(window.Failed() ? 1 : 0);
+    });
+    window.show();
+    const int status = QApplication::exec();
+    QObject::disconnect(quitWithPanel);
+    return status;
+}
+
+} // namespace veldrin

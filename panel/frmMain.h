@@ -1,0 +1,87 @@
+#pragma once
+
+#include "FatalErrorReporter.h"
+
+#include <DisplayDriver.h>
+
+#include <QWidget>
+
+#include <functional>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+
+namespace veldrin {
+
+class CaptionButton;
+class RectangleOutline;
+
+// The test panel: six coloured buttons that each run one display operation,
+// and a one-line text box whose content "Send LCD Data" puts on the display.
+// The window owns the DisplayDriver that drives the module over the port
+// writer and counter it is given.
+//
+// Every handler runs its operation to the end on the window's thread; the
+// driver's waits are busy waits, so the window takes no event meanwhile. An
+// error in a handler ends the program: the handler reports it through the
+// FatalErrorReporter, marks the window failed and asks the event loop to end
+// with status 1. From then on no handler runs and closing parks nothing, so
+// the port lines stay as the failing write left them.
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    frmMain(PortWriter& port, HighResolutionCounter& counter,
+            FatalErrorReporter reportFatal = MessageBoxErrorReporter(), QWidget* parent = nullptr);
+
+    DisplayDriver& Driver() { return driver_; }
+    // An error has ended the program's run.
+    [[nodiscard]] bool Failed() const { return failed_; }
+
+public slots:
+    void TimeDate_Click();
+    void Initialize_Click();
+    void Send_Click();
+    void NewLine_Click();
+    void Clear_Click();
+    void Home_Click();
+    // Prepares the driver's timing and initialises the display; run while the
+    // window is still hidden.
+    void Form_Load();
+    // Parks the port lines. Runs from every way of closing the window and
+    // never refuses it, so it takes no Cancel flag.
+    void Form_Unload();
+
+signals:
+    // The window has closed, by whatever way.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs one handler's work, catching whatever it throws so that no
+    // exception reaches Qt; action says what the handler was doing, in the
+    // words of the error message.
+    void RunHandler(const QString& action, const std::function<void()>& work);
+    void Fail(const QString& action, const QString& error);
+
+    HighResolutionCounter& counter_;
+    DisplayDriver driver_;
+    FatalErrorReporter reportFatal_;
+    bool failed_ = false;
+
+    // The controls, named as the user and the tests know them.
+    CaptionButton* TimeDate = nullptr;
+    CaptionButton* Home = nullptr;
+    CaptionButton* Clear = nullptr;
+    CaptionButton* NewLine = nullptr;
+    QLineEdit* Text1 = nullptr;
+    CaptionButton* Send = nullptr;
+    CaptionButton* Initialize = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    RectangleOutline* Shape1 = nullptr;
+};
+
+} // namespace veldrin

@@ -1,0 +1,277 @@
+// The window's face: every control's place, size, colour, caption and focus,
+// and what the eye sees of the frame, the labels and the button captions.
+#include "PanelFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <set>
+
+using namespace veldrin;
+using namespace veldrin::testing;
+
+namespace {
+
+// Rows of pixels in the image's middle band (left and right margins cut off)
+// that hold a pixel much darker than the button's background: the caption's
+// lines of text, counted as runs of such rows.
+int CaptionLineCount(const QImage& image, const QRect& area) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool dark = false;
+        for (int x = area.left(); x <= area.right() && !dark; ++x) {
+            dark = qGray(image.pixel(x, y)) < 80;
+        }
+        if (dark && !inLine) {
+            ++lines;
+        }
+        inLine = dark;
+    }
+    return lines;
+}
+
+bool SameHue(const QColor& seen, const QColor& wanted) {
+    return qAbs(seen.hsvHue() - wanted.hsvHue()) <= 8 && seen.hsvSaturationF() >= 0.5 &&
+           seen.valueF() >= 0.9;
+}
+
+} // namespace
+
+class PanelLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
+    void WindowIsAPlainResizableTopLevelCaptionedVeldrin() {
+        PanelUnderTest panel;
+        QVERIFY(panel.window.isWindow());
+        QCOMPARE(panel.window.windowType(), Qt::Window);
+        QVERIFY(!panel.window.inherits("QDialog"));
+        QCOMPARE(panel.window.windowTitle(), QStringLiteral("Veldrin"));
+        QCOMPARE(panel.window.size(), QSize(474, 145));
+        // The ordinary frame: nothing pins the size.
+        QCOMPARE(panel.window.minimumSize(), QSize(0, 0));
+        QCOMPARE(panel.window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(panel.window.layout() == nullptr);
+    }
+
+    void IconIs32PixelsSquareInAtMost16Colours() {
+        PanelUnderTest panel;
+        const QIcon icon = panel.window.windowIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+        const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+        QCOMPARE(image.size(), QSize(32, 32));
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+    }
+
+    void ControlsStandAtTheirPlacesInTheirColours_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<Qt::FocusPolicy>("focus");
+
+        const QColor magenta(255, 0, 255);
+        const QColor none;
+        // clang-format off
+        QTest::newRow("TimeDate")   << "QPushButton" << "Display Time"   << QRect(376, 88, 73, 33)  << magenta                  << Qt::StrongFocus;
+        QTest::newRow("Home")       << "QPushButton" << "Home LCD"       << QRect(112, 88, 73, 33)  << magenta                  << Qt::StrongFocus;
+        QTest::newRow("Clear")      << "QPushButton" << "Clear LCD"      << QRect(200, 88, 73, 33)  << magenta                  << Qt::StrongFocus;
+        QTest::newRow("NewLine")    << "QPushButton" << "New Line"       << QRect(288, 88, 73, 33)  << magenta                  << Qt::StrongFocus;
+        QTest::newRow("Text1")      << "QLineEdit"   << ""               << QRect(24, 48, 337, 19)  << none                     << Qt::StrongFocus;
+        QTest::newRow("Send")       << "QPushButton" << "Send LCD Data"  << QRect(376, 40, 73, 33)  << QColor(255, 255, 0)      << Qt::StrongFocus;
+        QTest::newRow("Initialize") << "QPushButton" << "Initialize LCD" << QRect(24, 88, 73, 33)   << QColor(0, 255, 255)      << Qt::StrongFocus;
+        QTest::newRow("Label2")     << "QLabel"      << "LCD Data"       << QRect(24, 32, 337, 17)  << none                     << Qt::NoFocus;
+        QTest::newRow("Label1")     << "QLabel"      << "Veldrin Tests"  << QRect(16, 8, 129, 17)   << none                     << Qt::NoFocus;
+        QTest::newRow("Shape1")     << "veldrin::RectangleOutline" << "" << QRect(8, 24, 457, 113) << none                     << Qt::NoFocus;
+        // clang-format on
+    }
+
+    void ControlsStandAtTheirPlacesInTheirColours() {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        QFETCH(QColor, background);
+        QFETCH(Qt::FocusPolicy, focus);
+
+        PanelUnderTest panel;
+        QWidget* control = panel.Find(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(control != nullptr);
+        QVERIFY2(control->inherits(qPrintable(kind)), control->metaObject()->className());
+        QCOMPARE(control->property("text").toString(), caption);
+        QCOMPARE(control->focusPolicy(), focus);
+        if (background.isValid()) {
+            QCOMPARE(control->palette().color(QPalette::Button), background);
+        } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            QCOMPARE(box->palette().color(QPalette::Base),
+                     QApplication::palette(box).color(QPalette::Base));
+        }
+
+        // Neither the first size nor any other moves or scales a control.
+        for (const QSize size : {QSize(474, 145), QSize(1000, 600), QSize(120, 60)}) {
+            panel.window.resize(size);
+            QCOMPARE(control->geometry(), place);
+        }
+    }
+
+    void ControlsAreCreatedInTheirOrderWithTheFrameBeneathThemAll() {
+        PanelUnderTest panel;
+        QStringList stacking;
+        for (const QObject* child : panel.window.children()) {
+            stacking << child->objectName();
+        }
+        // Bottom first: the frame, then the controls as they were created.
+        QCOMPARE(stacking, QStringList({"Shape1", "TimeDate", "Home", "Clear", "NewLine", "Text1",
+                                        "Send", "Initialize", "Label2", "Label1"}));
+    }
+
+    void TabAndBacktabFollowTheFocusOrderFromInitialize() {
+        PanelUnderTest panel;
+        panel.window.show();
+        const QStringList order = {"Initialize", "Send", "Text1",   "NewLine",
+                                   "Clear",      "Home", "TimeDate"};
+        QCOMPARE(panel.window.focusWidget()->objectName(), order.first());
+
+        QStringList forward;
+        for (int step = 0; step < order.size(); ++step) {
+            forward << panel.window.focusWidget()->objectName();
+            QTest::keyClick(panel.window.focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(forward, order);
+        QCOMPARE(panel.window.focusWidget()->objectName(), order.first());
+
+        QStringList backward;
+        for (int step = 0; step < order.size(); ++step) {
+            QTest::keyClick(panel.window.focusWidget(), Qt::Key_Backtab);
+            backward.prepend(panel.window.focusWidget()->objectName());
+        }
+        QCOMPARE(backward, order);
+    }
+
+    void ButtonsAreNeitherDefaultNorCancelAndHaveNoAccessKeys() {
+        PanelUnderTest panel;
+        const auto buttons = panel.window.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 6);
+        for (const QPushButton* button : buttons) {
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+            QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+            QVERIFY2(button->shortcut().isEmpty(), qPrintable(button->objectName()));
+            QVERIFY2(!button->text().contains(u'&'), qPrintable(button->objectName()));
+        }
+    }
+
+    void ButtonsShowTheirOwnColours_data() {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("Initialize") << QColor(0, 255, 255);
+        QTest::newRow("Send") << QColor(255, 255, 0);
+        QTest::newRow("Home") << QColor(255, 0, 255);
+        QTest::newRow("TimeDate") << QColor(255, 0, 255);
+    }
+
+    void ButtonsShowTheirOwnColours() {
+        QFETCH(QColor, colour);
+        PanelUnderTest panel;
+        auto* button = panel.Find<QPushButton>(QString::fromLatin1(QTest::currentDataTag()));
+        const QImage image = button->grab().toImage();
+        // Just inside the bevel, left of the caption. The style shades the
+        // colour towards white from top to bottom, keeping its hue; the
+        // system's own button colour is a grey without one.
+        for (const int y : {4, button->height() / 2, button->height() - 5}) {
+            const QColor seen = image.pixelColor(3, y);
+            QVERIFY2(SameHue(seen, colour), qPrintable(seen.name()));
+        }
+    }
+
+    void CaptionTooWideForItsButtonWrapsOntoTwoLinesInside_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"Initialize", "Send", "Home", "Clear", "NewLine", "TimeDate"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+
+    void CaptionTooWideForItsButtonWrapsOntoTwoLinesInside() {
+        QFETCH(QString, name);
+        PanelUnderTest panel;
+        auto* button = panel.Find<QPushButton>(name);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const bool fits =
+            button->fontMetrics().horizontalAdvance(button->text()) <= contents.width();
+
+        const QImage image = button->grab().toImage();
+        // The whole height inside the bevel, away from its shaded edges.
+        const QRect inside = QRect(QPoint(0, 0), button->size()).adjusted(5, 2, -5, -2);
+        QCOMPARE(CaptionLineCount(image, inside), fits ? 1 : 2);
+        // Nothing of the caption on the bevel's own top and bottom rows.
+        QCOMPARE(CaptionLineCount(image, QRect(5, 2, button->width() - 10, 1)), 0);
+        QCOMPARE(CaptionLineCount(image, QRect(5, button->height() - 3, button->width() - 10, 1)),
+                 0);
+    }
+
+    void WithTheDefaultFontTheLongCaptionsDoNotFitOneLine() {
+        // Without this the wrapping test above could pass on one-line captions alone.
+        PanelUnderTest panel;
+        auto* button = panel.Find<QPushButton>(QStringLiteral("Initialize"));
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) > button->width() - 10);
+    }
+
+    void LabelsAreTransparentAlignedAndTakeNoMouse() {
+        PanelUnderTest panel;
+        auto* title = panel.Find<QLabel>(QStringLiteral("Label1"));
+        auto* caption = panel.Find<QLabel>(QStringLiteral("Label2"));
+        QCOMPARE(title->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(caption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QVERIFY(title->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(caption->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        // Label1's bottom rows lie over the frame's top line: the line shows
+        // through right of the title's text.
+        const QImage image = panel.window.grab().toImage();
+        const QColor line = panel.window.palette().color(QPalette::WindowText);
+        QCOMPARE(image.pixelColor(140, 24), line);
+        QCOMPARE(image.pixelColor(140, 20), panel.window.palette().color(QPalette::Window));
+    }
+
+    void FrameIsAThreePixelUnfilledOutlineThatTakesNoClicks() {
+        PanelUnderTest panel;
+        const QImage image = panel.window.grab().toImage();
+        const QColor line = panel.window.palette().color(QPalette::WindowText);
+        const QColor surface = panel.window.palette().color(QPalette::Window);
+        // Across the left side at a height where no control stands, then
+        // down through the top side where none does.
+        QCOMPARE(image.pixelColor(7, 80), surface);
+        for (int x : {8, 9, 10}) {
+            QCOMPARE(image.pixelColor(x, 80), line);
+        }
+        QCOMPARE(image.pixelColor(11, 80), surface);
+        QCOMPARE(image.pixelColor(16, 80), surface); // not filled
+        QCOMPARE(image.pixelColor(462, 80), line);   // right side: 462 to 464
+        QCOMPARE(image.pixelColor(465, 80), surface);
+        QCOMPARE(image.pixelColor(300, 23), surface);
+        QCOMPARE(image.pixelColor(300, 26), line);
+        QCOMPARE(image.pixelColor(300, 27), surface);
+        QCOMPARE(image.pixelColor(300, 134), line); // bottom side: 134 to 136
+        QCOMPARE(image.pixelColor(300, 137), surface);
+
+        QVERIFY(panel.window.childAt(9, 80) == nullptr);
+    }
+};
+
+QTEST_MAIN(PanelLayoutTest)
+#include "tst_PanelLayout.moc"
