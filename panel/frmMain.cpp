@@ -159,14 +159,17 @@ void frmMain::Form_Load() {
     });
 }
 
-void frmMain::Form_Unload() {
+void frmMain::Form_Unload(bool& /*Cancel*/) {
     RunHandler(QStringLiteral("parking the port lines"), [this] { driver_.ParkPort(); });
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    Form_Unload();
-    event->accept();
-    emit Closed();
+    bool cancel = false;
+    Form_Unload(cancel);
+    event->setAccepted(!cancel);
+    if (event->isAccepted()) {
+        emit Closed();
+    }
 }
 
 void frmMain::RunHandler(const QString& action, const std::function<void()>& work) {

@@ -48,9 +48,9 @@ public slots:
     // Prepares the driver's timing and initialises the display; run while the
     // window is still hidden.
     void Form_Load();
-    // Parks the port lines. Runs from every way of closing the window and
-    // never refuses it, so it takes no Cancel flag.
-    void Form_Unload();
+    // Parks the port lines. Runs from every way of closing the window; it
+    // leaves Cancel unset, so the closing is never refused.
+    void Form_Unload(bool& Cancel);
 
 signals:
     // The window has closed, by whatever way.
