@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace veldrin::sim {
+
+class EmulatedModule;
+class ModuleChanges;
+
+// Prints the text of the module's two visible lines (the characters in the
+// display window, whether or not the display is switched on), each between '|'
+// characters and as wide as the module, whenever it differs from the last
+// printout once a display operation has finished; for scripts and runs
+// without a screen. New timing violations and
+// requests the module does not emulate go to the diagnostics stream, one line
+// each, as they would otherwise only show in the module window's status line.
+class VisibleTextEcho : public QObject {
+    Q_OBJECT
+
+public:
+    VisibleTextEcho(const EmulatedModule& module, const ModuleChanges& changes, std::ostream& lines,
+                    std::ostream& diagnostics, QObject* parent = nullptr);
+
+private:
+    void Report();
+
+    const EmulatedModule& module_;
+    std::ostream& lines_;
+    std::ostream& diagnostics_;
+    std::optional<std::string> lastPrinted_;
+    std::size_t violationsReported_ = 0;
+    std::size_t unsupportedReported_ = 0;
+};
+
+} // namespace veldrin::sim

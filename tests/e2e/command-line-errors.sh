@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# veldrin-sim's command line as a process sees it: each bad option ends the
+# program with status 2 and exactly one line on standard error that says what
+# is accepted; --help prints the usage on standard output and succeeds; a
+# trace file that cannot be written is named and ends the program with status 1.
+#
+# Usage: command-line-errors.sh VELDRIN-SIM
+set -uo pipefail
+
+sim=$1
+export QT_QPA_PLATFORM=offscreen # the trace check gets as far as creating the application
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+run() {
+    status=0
+    timeout 20 "$sim" "$@" >"$out" 2>"$err" || status=$?
+}
+
+bad_command_lines=(
+    "--columns 17"
+    "--columns sixteen"
+    "--rom A01"
+    "--columns"
+    "--rom"
+    "--vcd"
+    "--colour green"
+    "stray"
+)
+for arguments in "${bad_command_lines[@]}"; do
+    # shellcheck disable=SC2086 # each entry is a list of arguments
+    run $arguments
+    [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
+    [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
+    grep -q 'accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help' "$err" ||
+        fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
+    echo "ok: '$arguments' -> $(cat "$err")"
+done
+
+run --help
+[ "$status" -eq 0 ] || fail "--help: status $status, expected 0"
+grep -q '^Usage: veldrin-sim' "$out" || fail "--help: no usage on standard output"
+[ ! -s "$err" ] || fail "--help: printed on standard error: $(cat "$err")"
+echo "ok: --help"
+
+unwritable=/nonexistent-directory/trace.vcd
+run --vcd "$unwritable"
+[ "$status" -eq 1 ] || fail "--vcd $unwritable: status $status, expected 1"
+grep -q "cannot write the pin trace to '$unwritable'" "$err" ||
+    fail "--vcd $unwritable: the message does not name the file: $(cat "$err")"
+echo "ok: unwritable trace -> $(cat "$err")"
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Starts veldrin-sim as a process under its own virtual X server, drives the
+# panel with real X input events (pointer clicks at the buttons' places, keys
+# typed into the text box) and checks the module's lines that the program
+# prints after each step. Every wait is a bounded poll for output; nothing
+# here judges how long a step took.
+#
+# Usage: panel-on-simulated-module.sh VELDRIN-SIM SEND-CLOSE-REQUEST
+set -euo pipefail
+
+sim=$1
+send_close_request=$2
+step_timeout=10
+
+work=$(mktemp -d)
+xvfb_pid=
+sim_pid=
+cleanup() {
+    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill "$sim_pid"; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- veldrin-sim's standard output:" >&2
+    cat "$work/out" >&2 || true
+    echo "--- veldrin-sim's standard error:" >&2
+    cat "$work/err" >&2 || true
+    exit 1
+}
+
+# Polls COMMAND until it succeeds or the step's time is up.
+poll() {
+    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
+    until "$@"; do
+        if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# --- A virtual X server of our own, on a display number it picks itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_ready() { [ -s "$work/display" ]; }
+poll display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+# --- The program, its lines in a file.
+columns=
+lines_read=0
+start_sim() {
+    columns=$1
+    shift
+    : >"$work/out"
+    lines_read=0
+    "$sim" "$@" >"$work/out" 2>"$work/err" &
+    sim_pid=$!
+}
+padded() { printf '|%-*s|' "$columns" "$1"; }
+
+# Waits for the next two printed lines and checks them against two
+# extended regular expressions (whole-line matches).
+expect_lines() {
+    local step=$1 first=$2 second=$3
+    have_two_more() { [ "$(wc -l <"$work/out")" -ge $((lines_read + 2)) ]; }
+    if ! poll have_two_more; then
+        kill -0 "$sim_pid" 2>/dev/null || fail "$step: veldrin-sim ended early"
+        fail "$step: no new lines printed within $step_timeout s"
+    fi
+    local got_first got_second
+    got_first=$(sed -n "$((lines_read + 1))p" "$work/out")
+    got_second=$(sed -n "$((lines_read + 2))p" "$work/out")
+    lines_read=$((lines_read + 2))
+    [[ $got_first =~ ^$first$ ]] || fail "$step: line one is '$got_first', expected /$first/"
+    [[ $got_second =~ ^$second$ ]] || fail "$step: line two is '$got_second', expected /$second/"
+    echo "ok: $step"
+}
+
+# A fixed string as a regular expression.
+literal() { printf '%s' "$1" | sed 's/[][\.|$(){}?+*^]/\\&/g'; }
+
+# First run: 40 columns, wide enough to show all 32 characters of the text
+# box on line one, with the pin trace.
+start_sim 40 --columns 40 --vcd "$work/trace.vcd"
+blank=$(padded "")
+expect_lines "greeting after the load" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"
+
+# --- The windows.
+find_window() { timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1; }
+module_title='^HD44780 module \(simulated\)$'
+find_windows() {
+    panel=$(find_window '^Veldrin$') || fail "the panel window 'Veldrin' is not shown"
+    module_window=$(find_window "$module_title") ||
+        fail "the module window 'HD44780 module (simulated)' is not shown"
+}
+find_windows
+
+# The panel's controls: left, top, width, height in the window's pixels.
+declare -A control=(
+    [Text1]="24 48 337 19"
+    [Send]="376 40 73 33"
+    [Initialize]="24 88 73 33"
+    [Home]="112 88 73 33"
+    [Clear]="200 88 73 33"
+    [NewLine]="288 88 73 33"
+    [TimeDate]="376 88 73 33"
+)
+click() {
+    local left top width height
+    read -r left top width height <<<"${control[$1]}"
+    xdotool mousemove --window "$panel" $((left + width / 2)) $((top + height / 2)) click 1
+}
+type_into_text_box() {
+    click Text1
+    xdotool windowfocus --sync "$panel"
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 15 "$1"
+}
+
+click Clear
+expect_lines "Clear" "$(literal "$blank")" "$(literal "$blank")"
+
+# 33 characters typed: the box keeps the first 32, and all 32 reach line one.
+thirty_three="The quick brown fox jumps 0123456"
+type_into_text_box "$thirty_three"
+click Send
+expect_lines "Send with 32 characters" "$(literal "$(padded "${thirty_three:0:32}")")" "$(literal "$blank")"
+
+# Send clears first, so after New Line the text still starts line one.
+type_into_text_box "After New Line"
+click NewLine
+click Send
+expect_lines "New Line then Send" "$(literal "$(padded "After New Line")")" "$(literal "$blank")"
+
+click Home
+click TimeDate
+time_line="\|Time [0-9][^|]{0,$((columns - 6))}\|"
+date_line="\|Date [0-9][^|]{0,$((columns - 6))}\|"
+expect_lines "Display Time" "$time_line" "$date_line"
+width_ok=$(sed -n "$((lines_read - 1)),${lines_read}p" "$work/out" | awk -v w=$((columns + 2)) 'length($0) != w' | wc -l)
+[ "$width_ok" -eq 0 ] || fail "Display Time: lines are not $columns columns wide"
+
+# The module window may close without ending the program.
+"$send_close_request" "$module_window"
+module_gone() { ! xdotool search --onlyvisible --name "$module_title" >/dev/null; }
+poll module_gone || fail "the module window did not close"
+kill -0 "$sim_pid" 2>/dev/null || fail "closing the module window ended the program"
+
+click Initialize
+expect_lines "Initialize brings the greeting back" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"
+
+# Closing the panel ends the program, with status 0.
+close_panel() {
+    "$send_close_request" "$panel"
+    ended() { ! kill -0 "$sim_pid" 2>/dev/null; }
+    poll ended || fail "$1: veldrin-sim still runs after its panel was closed"
+    local status=0
+    wait "$sim_pid" || status=$?
+    sim_pid=
+    [ "$status" -eq 0 ] || fail "$1: veldrin-sim ended with status $status after the panel was closed"
+    echo "ok: $1"
+}
+close_panel "closing the panel alone ends the program with status 0"
+
+# No step broke the module's bus timing, and nothing went unemulated.
+if grep -E '^veldrin-sim: (timing|not emulated):' "$work/err" >&2; then
+    fail "the module reported the problems above"
+fi
+echo "ok: timing OK after every step"
+
+# The pin trace is a value change dump with changes in it.
+head -c 4096 "$work/trace.vcd" | grep -q '^\$timescale' || fail "the trace has no \$timescale header"
+grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no \$enddefinitions"
+[ "$(grep -c '^#' "$work/trace.vcd")" -gt 100 ] || fail "the trace holds almost no changes"
+echo "ok: the pin trace was written"
+
+# Second run: the default 16 columns; closing the panel ends the program
+# also while the module's window is still open.
+start_sim 16
+expect_lines "greeting on 16 columns" '\|LCD {13}\|' '\|Initialized {5}\|'
+find_windows
+close_panel "closing the panel beside the open module window ends the program with status 0"
