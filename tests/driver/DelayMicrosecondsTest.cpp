@@ -47,6 +47,9 @@ struct DelayCase {
     std::int64_t expectedNow;
 };
 
+// Names the case in test output; the test names stay the same from run to run.
+void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
+
 class DelayMicrosecondsTicks : public ::testing::TestWithParam<DelayCase> {};
 
 TEST_P(DelayMicrosecondsTicks, StopsAtTheFirstReadingThatReachesTheTarget) {
