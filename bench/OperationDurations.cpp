@@ -1,7 +1,7 @@
 #include "OperationDurations.h"
 
 #include "Figures.h"
-#include "InMemoryPortWriter.h"
+#include "RealTimeDriver.h"
 
 #include <MonotonicCounter.h>
 
@@ -38,13 +38,9 @@ void Print(const std::string& name, const Distribution& ratios) {
 } // namespace
 
 void PrintOperationDurations() {
-    MonotonicCounter counter;
-    InMemoryPortWriter port;
-    DisplayDriver driver(port, counter);
-    counter.QueryPerformanceFrequency(&driver.CounterFrequency);
-    driver.StrobeDelayUs = 40;
-    driver.SettleDelayUs = 1640;
-    driver.PowerUpDelayUs = 25000;
+    RealTimeDriver bench;
+    MonotonicCounter& counter = bench.counter;
+    DisplayDriver& driver = bench.driver;
 
     Print("InitializeDisplay",
           Ratios(counter, 21, InitializeLowerBoundUs, [&] { driver.InitializeDisplay(); }));

@@ -1,7 +1,7 @@
 #include "WaitOvershoot.h"
 
 #include "Figures.h"
-#include "InMemoryPortWriter.h"
+#include "RealTimeDriver.h"
 
 #include <MonotonicCounter.h>
 
@@ -42,10 +42,9 @@ void Print(const char* what, const Distribution& overshoot) {
 } // namespace
 
 void PrintWaitOvershoot() {
-    MonotonicCounter counter;
-    InMemoryPortWriter port;
-    DisplayDriver driver(port, counter);
-    counter.QueryPerformanceFrequency(&driver.CounterFrequency);
+    RealTimeDriver bench;
+    MonotonicCounter& counter = bench.counter;
+    DisplayDriver& driver = bench.driver;
 
     // Interleaved, so both loops see the same moments of the machine.
     std::vector<double> delay;

@@ -1,6 +1,7 @@
 #include "DisplayDriver.h"
 
 #include <cfenv>
+#include <limits>
 #include <string>
 
 namespace veldrin {
@@ -11,13 +12,14 @@ namespace {
 // cannot be told from a short wait once the difference wraps, so that is an
 // error rather than a wrong answer.
 std::int64_t ElapsedTicks(std::int64_t start, std::int64_t now) {
-    std::int64_t elapsed = 0;
-    if (__builtin_sub_overflow(now, start, &elapsed)) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    if ((start < 0 && now > highest + start) || (start > 0 && now < lowest + start)) {
         throw OverflowError("Overflow: the counter readings " + std::to_string(start) + " and " +
                             std::to_string(now) +
                             " are too far apart for a 64-bit tick difference");
     }
-    return elapsed;
+    return now - start;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace veldrin::testing {
@@ -48,7 +49,9 @@ struct DelayCase {
 };
 
 // Names the case in test output; the test names stay the same from run to run.
-void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DelayCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DelayMicrosecondsTicks : public ::testing::TestWithParam<DelayCase> {};
 
@@ -82,21 +85,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DelayMicroseconds, TickDifferenceBeyond64BitsRaisesOverflowInsteadOfWrapping) {
     const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-    ScriptedCounter counter({lowest, highest});
+    const std::pair<std::int64_t, std::int64_t> readings[] = {
+        {lowest, highest}, // would wrap to -1
+        {highest, lowest}, // would wrap to 1
+        {-2, highest - 1}, // one past the largest difference
+    };
+    for (const auto& [start, now] : readings) {
+        SCOPED_TRACE(std::to_string(start) + " then " + std::to_string(now));
+        ScriptedCounter counter({start, now});
+        NoPort port;
+        DisplayDriver driver(port, counter);
+        driver.CounterFrequency = 1'000'000;
+
+        try {
+            driver.DelayMicroseconds(40);
+            ADD_FAILURE() << "no overflow";
+        } catch (const OverflowError& error) {
+            EXPECT_NE(std::string(error.what()).find("too far apart"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(counter.Taken(), 2u);
+        EXPECT_EQ(driver.CounterStart, start);
+        EXPECT_EQ(driver.CounterNow, now);
+    }
+}
+
+TEST(DelayMicroseconds, LargestTickDifferenceStillCounts) {
+    ScriptedCounter counter({-1, std::numeric_limits<std::int64_t>::max() - 1});
     NoPort port;
     DisplayDriver driver(port, counter);
     driver.CounterFrequency = 1'000'000;
-
-    try {
-        driver.DelayMicroseconds(40);
-        FAIL() << "no overflow";
-    } catch (const OverflowError& error) {
-        EXPECT_NE(std::string(error.what()).find("too far apart"), std::string::npos)
-            << error.what();
-    }
+    driver.DelayMicroseconds(40);
     EXPECT_EQ(counter.Taken(), 2u);
-    EXPECT_EQ(driver.CounterStart, lowest);
-    EXPECT_EQ(driver.CounterNow, highest);
 }
 
 TEST(DelayMicroseconds, LargestRequestHasAnExactFiniteTarget) {
