@@ -8,11 +8,6 @@ namespace {
 
 class DisplayCommands : public ::testing::Test {
 protected:
-    void ExpectWritten(const Transcript& expected) {
-        EXPECT_EQ(fixture.port.Writes(), expected.Writes());
-        EXPECT_EQ(fixture.counter.Now(), expected.EndTick());
-    }
-
     DriverFixture fixture{DisplayDriver::DefaultCharacterSet(),
                           std::make_unique<FixedClock>(U"14:05:09", U"22.12.2026")};
 };
@@ -32,7 +27,7 @@ TEST_F(DisplayCommands, InitializeDisplayPowersUpSetsModesAndGreets) {
         .Text(U"LCD")
         .Instruction(0xC0)
         .Text(U"Initialized");
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
     EXPECT_EQ(fixture.driver.PendingText, U"Initialized");
     EXPECT_EQ(fixture.port.Writes().back(),
               (PortWrite{ControlPort, ControlDataRest, expected.EndTick() - 41}));
@@ -71,7 +66,7 @@ TEST_F(DisplayCommands, EachCommandWritesItsInstructionAndItsWait) {
         if (c.settleUs > 0) {
             expected.Wait(c.settleUs);
         }
-        ExpectWritten(expected);
+        ExpectWritten(fixture, expected);
     }
 }
 
@@ -83,7 +78,7 @@ TEST_F(DisplayCommands, ShowTimeAndDateClearsThenWritesTimeOnLineOneAndDateOnLin
         .Text(U"Time 14:05:09")
         .Instruction(0xC0)
         .Text(U"Date 22.12.2026");
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
     EXPECT_EQ(fixture.driver.PendingText, U"Date 22.12.2026");
 }
 

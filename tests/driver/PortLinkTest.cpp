@@ -7,11 +7,6 @@ namespace {
 
 class PortLink : public ::testing::Test {
 protected:
-    void ExpectWritten(const Transcript& expected) {
-        EXPECT_EQ(fixture.port.Writes(), expected.Writes());
-        EXPECT_EQ(fixture.counter.Now(), expected.EndTick());
-    }
-
     DriverFixture fixture;
 };
 
@@ -19,21 +14,21 @@ TEST_F(PortLink, StrobeInstructionPulsesEnableWithRegisterSelectAtInstruction) {
     Transcript expected = fixture.Expect();
     fixture.driver.StrobeInstruction();
     expected.Wait(40).Control(0x0F).Wait(40).Control(0x0E).Wait(40).Control(0x0F).Wait(40);
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
 }
 
 TEST_F(PortLink, StrobeDataPulsesEnableWithRegisterSelectAtData) {
     Transcript expected = fixture.Expect();
     fixture.driver.StrobeData();
     expected.Wait(40).Control(0x0D).Wait(40).Control(0x0C).Wait(40).Control(0x0D).Wait(40);
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
 }
 
 TEST_F(PortLink, WriteInstructionPutsTheByteOnTheDataRegisterBeforeTheStrobe) {
     Transcript expected = fixture.Expect();
     fixture.driver.WriteInstruction(0x38);
     expected.Data(0x38).StrobeInstruction();
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
 }
 
 TEST_F(PortLink, DataBytesGoOutUnchangedAndRestAtDataBetweenThem) {
@@ -41,7 +36,7 @@ TEST_F(PortLink, DataBytesGoOutUnchangedAndRestAtDataBetweenThem) {
     fixture.driver.WriteDataByte(0x00);
     fixture.driver.WriteDataByte(0xFF);
     expected.Data(0x00).StrobeData().Data(0xFF).StrobeData();
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
     EXPECT_EQ(fixture.port.Writes().size(), 8u);
 }
 
@@ -50,7 +45,7 @@ TEST_F(PortLink, InstructionAfterCharacterMovesRegisterSelectWhileEnableStaysLow
     Transcript expected = fixture.Expect();
     fixture.driver.WriteInstruction(0xC0);
     expected.Instruction(0xC0);
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
 }
 
 TEST_F(PortLink, ParkPortWritesDataLowThenParkValueWithNoWait) {
@@ -58,7 +53,7 @@ TEST_F(PortLink, ParkPortWritesDataLowThenParkValueWithNoWait) {
         Transcript expected = fixture.Expect();
         fixture.driver.ParkPort();
         expected.Data(0x00).Control(ControlPark);
-        ExpectWritten(expected);
+        ExpectWritten(fixture, expected);
     }
 }
 
@@ -67,7 +62,7 @@ TEST_F(PortLink, EveryStrobeSettingIsReadAtEachWait) {
     Transcript expected = fixture.Expect();
     fixture.driver.StrobeData();
     expected.Wait(3).Control(0x0D).Wait(3).Control(0x0C).Wait(3).Control(0x0D).Wait(3);
-    ExpectWritten(expected);
+    ExpectWritten(fixture, expected);
 }
 
 TEST_F(PortLink, PortWriterErrorAbandonsTheStrobe) {

@@ -4,6 +4,8 @@
 
 #include <DisplayDriver.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -88,5 +90,12 @@ struct DriverFixture {
         return Transcript(counter.Now());
     }
 };
+
+// The operation since Expect() wrote exactly the expected transcript, and its
+// trailing waits ended on the expected tick.
+inline void ExpectWritten(const DriverFixture& fixture, const Transcript& expected) {
+    EXPECT_EQ(fixture.port.Writes(), expected.Writes());
+    EXPECT_EQ(fixture.counter.Now(), expected.EndTick());
+}
 
 } // namespace veldrin::testing
