@@ -1,7 +1,7 @@
-#include "DisplayDriver.h"
+#include "driver/DisplayDriver.h"
 
-#include "LocaleClock.h"
-#include "Windows1252CharacterSet.h"
+#include "driver/LocaleClock.h"
+#include "driver/Windows1252CharacterSet.h"
 
 namespace veldrin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocalClock.h"
+#include "driver/LocalClock.h"
 
 #include <ctime>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "frmMain.h"
+#include "panel/frmMain.h"
 
-#include "CaptionButton.h"
-#include "CharacterLimitValidator.h"
-#include "PanelIcon.h"
-#include "RectangleOutline.h"
+#include "panel/CaptionButton.h"
+#include "panel/CharacterLimitValidator.h"
+#include "panel/PanelIcon.h"
+#include "panel/RectangleOutline.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FatalErrorReporter.h"
+#include "panel/FatalErrorReporter.h"
 
-#include <DisplayDriver.h>
+#include "driver/DisplayDriver.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "BusTimingChecker.h"
+#include "sim/BusTimingChecker.h"
 
-#include "TimingRules.h"
+#include "sim/TimingRules.h"
 
 namespace veldrin::sim {
 

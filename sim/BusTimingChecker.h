@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PinLevels.h"
-#include "TimingViolation.h"
+#include "sim/PinLevels.h"
+#include "sim/TimingViolation.h"
 
 #include <cstdint>
 #include <optional>

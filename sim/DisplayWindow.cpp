@@ -1,6 +1,6 @@
-#include "DisplayWindow.h"
+#include "sim/DisplayWindow.h"
 
-#include "DdramAddress.h"
+#include "sim/DdramAddress.h"
 
 #include <stdexcept>
 #include <string>

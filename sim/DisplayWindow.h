@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControllerState.h"
-#include "EmulatedModule.h"
+#include "sim/ControllerState.h"
+#include "sim/EmulatedModule.h"
 
 #include <cstdint>
 #include <optional>

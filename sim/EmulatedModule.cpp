@@ -1,10 +1,10 @@
-#include "EmulatedModule.h"
+#include "sim/EmulatedModule.h"
 
-#include "BusTimingChecker.h"
-#include "DisplayWindow.h"
-#include "EmulatedPort.h"
-#include "Hd44780.h"
-#include "PinTrace.h"
+#include "sim/BusTimingChecker.h"
+#include "sim/DisplayWindow.h"
+#include "sim/EmulatedPort.h"
+#include "sim/Hd44780.h"
+#include "sim/PinTrace.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "CharacterRom.h"
-#include "TimingViolation.h"
+#include "sim/CharacterRom.h"
+#include "sim/TimingViolation.h"
 
-#include <DisplayDriver.h>
+#include "driver/HighResolutionCounter.h"
+#include "driver/PortRegisters.h"
+#include "driver/PortWriter.h"
 
 #include <array>
 #include <cstdint>

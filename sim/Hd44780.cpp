@@ -1,6 +1,6 @@
-#include "Hd44780.h"
+#include "sim/Hd44780.h"
 
-#include "DdramAddress.h"
+#include "sim/DdramAddress.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "PinTrace.h"
+#include "sim/PinTrace.h"
 
 namespace veldrin::sim {
 

@@ -1,6 +1,6 @@
-#include "TimingViolation.h"
+#include "sim/TimingViolation.h"
 
-#include "TimingRules.h"
+#include "sim/TimingRules.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include <LocaleClock.h>
+#include "driver/LocaleClock.h"
 
 #include <gtest/gtest.h>
 

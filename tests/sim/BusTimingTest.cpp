@@ -1,6 +1,6 @@
 // Hand-made write sequences at chosen nanoseconds, each breaking one rule of
 // the HD44780U's write cycle, and what the module makes of them.
-#include "ModuleBus.h"
+#include "tests/sim/ModuleBus.h"
 
 #include <gtest/gtest.h>
 

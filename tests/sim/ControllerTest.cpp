@@ -1,6 +1,6 @@
 // The controller's instruction set as the module shows it, every write made
 // with a well-timed bus cycle.
-#include "ModuleBus.h"
+#include "tests/sim/ModuleBus.h"
 
 #include <gtest/gtest.h>
 

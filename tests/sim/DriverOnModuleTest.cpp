@@ -1,10 +1,10 @@
 // The display driver on the emulated module: every operation leaves the
 // display as the driver promises, and none breaks a timing rule.
-#include "ModuleBus.h"
-#include "VirtualCounter.h"
+#include "tests/sim/ModuleBus.h"
+#include "tests/support/VirtualCounter.h"
 
-#include <DisplayDriver.h>
-#include <EmulatedModule.h>
+#include "driver/DisplayDriver.h"
+#include "sim/EmulatedModule.h"
 
 #include <gtest/gtest.h>
 

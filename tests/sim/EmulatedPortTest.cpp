@@ -1,8 +1,8 @@
 // The port side: register values to connector pins and bus lines, and the
 // time stamp of each write.
-#include "VirtualCounter.h"
+#include "tests/support/VirtualCounter.h"
 
-#include <EmulatedPort.h>
+#include "sim/EmulatedPort.h"
 
 #include <gtest/gtest.h>
 

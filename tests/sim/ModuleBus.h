@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VirtualCounter.h"
+#include "tests/support/VirtualCounter.h"
 
-#include <EmulatedModule.h>
-#include <Hd44780.h>
-#include <TimingRules.h>
+#include "sim/EmulatedModule.h"
+#include "sim/Hd44780.h"
+#include "sim/TimingRules.h"
 
 #include <cstdint>
 #include <ostream>

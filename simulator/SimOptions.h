@@ -1,0 +1,36 @@
+#pragma once
+
+#include "sim/CharacterRom.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veldrin::sim {
+
+// What the simulated module looks like and where its pin trace goes. The
+// panel itself keeps no options: these all describe the hardware beside it.
+struct SimOptions {
+    int columns = 16;
+    CharacterRomVariant rom = CharacterRomVariant::A00;
+    std::optional<std::string> vcdPath; // write the pin trace here
+};
+
+// The outcome of reading the command line: either options to run with, or an
+// exit status with the text to print (the usage for --help on standard
+// output, a one-line error for a bad option on standard error).
+struct CommandLine {
+    std::optional<SimOptions> options;
+    int exitStatus = 0;
+    std::string message;
+};
+
+inline constexpr int BadOptionExitStatus = 2;
+
+// Reads the arguments after the program's name. Accepts --columns N,
+// --rom A00|A02, --vcd FILE (each also as --name=value) and --help.
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+[[nodiscard]] std::string UsageText();
+
+} // namespace veldrin::sim
