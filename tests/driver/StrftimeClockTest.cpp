@@ -1,4 +1,4 @@
-#include "driver/LocaleClock.h"
+#include "driver/StrftimeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 // 2026-12-22 14:05:09 in UTC; the test runs the local clock in UTC.
 constexpr std::time_t Moment = 1'797'948'309;
 
-class LocaleClockFormats : public ::testing::Test {
+class StrftimeClockFormats : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(LocaleClockFormats, TimeAndDateFollowTheLocale) {
+TEST_F(StrftimeClockFormats, TimeAndDateFollowTheLocale) {
     struct Case {
         const char* locale;
         std::u32string time;
@@ -32,24 +32,24 @@ TEST_F(LocaleClockFormats, TimeAndDateFollowTheLocale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        const LocaleClock clock([] { return Moment; }, c.locale);
+        const StrftimeClock clock([] { return Moment; }, c.locale);
         EXPECT_EQ(clock.TimeOfDayText(), c.time);
         EXPECT_EQ(clock.DateText(), c.date);
     }
 }
 
-TEST_F(LocaleClockFormats, ReadsTheClockAtEachCall) {
+TEST_F(StrftimeClockFormats, ReadsTheClockAtEachCall) {
     std::time_t now = Moment;
-    const LocaleClock clock([&now] { return now; }, "C");
+    const StrftimeClock clock([&now] { return now; }, "C");
     EXPECT_EQ(clock.DateText(), U"12/22/26");
     now += 10 * 3600; // past midnight
     EXPECT_EQ(clock.DateText(), U"12/23/26");
     EXPECT_EQ(clock.TimeOfDayText(), U"00:05:09");
 }
 
-TEST_F(LocaleClockFormats, UnknownLocaleSaysHowToInstallIt) {
+TEST_F(StrftimeClockFormats, UnknownLocaleSaysHowToInstallIt) {
     try {
-        const LocaleClock clock([] { return Moment; }, "xx_YY.UTF-8");
+        const StrftimeClock clock([] { return Moment; }, "xx_YY.UTF-8");
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(),

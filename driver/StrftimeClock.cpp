@@ -1,4 +1,4 @@
-#include "driver/LocaleClock.h"
+#include "driver/StrftimeClock.h"
 
 #include <iomanip>
 #include <locale>
@@ -40,20 +40,20 @@ std::locale NamedTimeLocale(const std::string& name) {
 
 } // namespace
 
-LocaleClock::LocaleClock() : now_(SystemNow), locale_(UserTimeLocale()) {}
+StrftimeClock::StrftimeClock() : now_(SystemNow), locale_(UserTimeLocale()) {}
 
-LocaleClock::LocaleClock(Now now, const std::string& localeName)
+StrftimeClock::StrftimeClock(Now now, const std::string& localeName)
     : now_(std::move(now)), locale_(NamedTimeLocale(localeName)) {}
 
-std::u32string LocaleClock::TimeOfDayText() const {
+std::u32string StrftimeClock::TimeOfDayText() const {
     return Format(L"%X");
 }
 
-std::u32string LocaleClock::DateText() const {
+std::u32string StrftimeClock::DateText() const {
     return Format(L"%x");
 }
 
-std::u32string LocaleClock::Format(const wchar_t* pattern) const {
+std::u32string StrftimeClock::Format(const wchar_t* pattern) const {
     const std::time_t moment = now_();
     // Only the panel's one thread reads the clock, so the C library's shared
     // result is copied out before anything else can overwrite it.

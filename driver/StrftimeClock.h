@@ -12,13 +12,13 @@ namespace veldrin {
 // The system clock's local time, made text with the C library's %X (time of
 // day) and %x (short date) under a locale's LC_TIME: by default the user's,
 // from the environment. Tests give a fixed moment and a named locale.
-class LocaleClock final : public LocalClock {
+class StrftimeClock final : public LocalClock {
 public:
     using Now = std::function<std::time_t()>;
 
-    LocaleClock();
+    StrftimeClock();
     // Throws std::runtime_error when the locale is not installed.
-    LocaleClock(Now now, const std::string& localeName);
+    StrftimeClock(Now now, const std::string& localeName);
 
     [[nodiscard]] std::u32string TimeOfDayText() const override;
     [[nodiscard]] std::u32string DateText() const override;
