@@ -52,7 +52,10 @@ void DisplayDriver::WriteText() {
     }
     const auto count = static_cast<std::int16_t>(TextLength);
 
-    for (std::int16_t position = 1; position <= count; ++position) {
+    // The position runs one past the count before the loop ends, so it needs
+    // more than 16 bits: at a count of 32767 a 16-bit position would wrap to
+    // -32768 and read before the text.
+    for (std::int32_t position = 1; position <= count; ++position) {
         CurrentCharacter.assign(1, PendingText[static_cast<std::size_t>(position - 1)]);
         CharacterCode = characterSet_->CodeOf(CurrentCharacter.front());
         if (CharacterCode < 0 || CharacterCode > 0xFF) {

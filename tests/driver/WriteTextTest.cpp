@@ -67,6 +67,20 @@ TEST_F(WriteText, CodeOutsideAByteStopsBeforeThatCharacter) {
     EXPECT_EQ(fixture.driver.PendingText, U"ab\u4E2Dcd");
 }
 
+// The longest text there is: its last position is the 16-bit count's
+// largest value, and the loop must stop right after it.
+TEST_F(WriteText, TextOfExactly32767CharactersIsSentWholeAndNothingAfterIt) {
+    std::u32string text(32767, U'x');
+    text.back() = U'z';
+    fixture.driver.PendingText = text;
+    Transcript expected = fixture.Expect();
+    fixture.driver.WriteText();
+    expected.Text(text);
+    EXPECT_EQ(fixture.port.Writes(), expected.Writes());
+    EXPECT_EQ(fixture.driver.TextLength, 32767);
+    EXPECT_EQ(fixture.driver.CurrentCharacter, U"z");
+}
+
 TEST_F(WriteText, TextLongerThan32767CharactersIsRefusedBeforeAnyWrite) {
     fixture.driver.PendingText = U"A";
     fixture.driver.WriteText();
