@@ -34,6 +34,9 @@ constexpr std::string_view LoadModules =
     " Load the parport_pc and ppdev modules (sudo modprobe parport_pc ppdev).";
 constexpr std::string_view JoinLpGroup =
     " Add your user to the lp group (sudo adduser $USER lp), then log out and in again.";
+constexpr std::string_view PortWentAway =
+    " The parallel port went away while the panel was using it: its driver was unloaded or its "
+    "adapter removed. Check the port (dmesg | grep parport), then start Veldrin again.";
 constexpr std::string_view NoPortBehind =
     " There is no parallel port behind this device: check that the port is enabled in the BIOS "
     "setup and that the parport_pc module has found it (dmesg | grep parport).";
@@ -41,8 +44,11 @@ constexpr std::string_view NoPortBehind =
 std::string_view Remedy(PpdevStep step, int error) {
     switch (error) {
     case ENOENT:
-    case ENODEV:
         return LoadModules;
+    case ENODEV:
+        // Before the open the port was never there; after it, the device
+        // behind the open descriptor has gone.
+        return step == PpdevStep::Open ? LoadModules : PortWentAway;
     case EACCES:
     case EPERM:
         return JoinLpGroup;

@@ -50,6 +50,9 @@ TEST_P(PpdevPortWriterErrorTest, FailureNamesDeviceReasonAndRemedy) {
 
 const std::string LoadModules =
     " Load the parport_pc and ppdev modules (sudo modprobe parport_pc ppdev).";
+const std::string PortWentAway =
+    " The parallel port went away while the panel was using it: its driver was unloaded or its "
+    "adapter removed. Check the port (dmesg | grep parport), then start Veldrin again.";
 const std::string JoinLpGroup =
     " Add your user to the lp group (sudo adduser $USER lp), then log out and in again.";
 
@@ -114,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot write the data register (0x378) through /dev/parport0: "
                     "Input/output error.",
                     {OpenCall(), ClaimCall(3), WriteDataCall(3, 0x0F)}},
+        FailureCase{"WriteDataPortGone",
+                    "PPWDATA",
+                    ENODEV,
+                    DataPort,
+                    "Cannot write the data register (0x378) through /dev/parport0: No such "
+                    "device." +
+                        PortWentAway,
+                    {OpenCall(), ClaimCall(3), WriteDataCall(3, 0x0F)}},
+        FailureCase{"WriteControlPortGone",
+                    "PPWCONTROL",
+                    ENODEV,
+                    ControlPort,
+                    "Cannot write the control register (0x37A) through /dev/parport0: No such "
+                    "device." +
+                        PortWentAway,
+                    {OpenCall(), ClaimCall(3), WriteControlCall(3, 0x0F)}},
+        FailureCase{"ClaimPortGone",
+                    "PPCLAIM",
+                    ENODEV,
+                    DataPort,
+                    "Cannot claim the parallel port through /dev/parport0: No such device." +
+                        PortWentAway,
+                    {OpenCall(), ClaimCall(3), CloseCall(3)}},
         FailureCase{"WriteControl",
                     "PPWCONTROL",
                     EINVAL,
