@@ -4,7 +4,7 @@
 
 #include <ctime>
 #include <functional>
-#include <locale>
+#include <memory>
 #include <string>
 
 namespace veldrin {
@@ -20,14 +20,20 @@ public:
     // Throws std::runtime_error when the locale is not installed.
     StrftimeClock(Now now, const std::string& localeName);
 
+    // The whole text, however long the locale makes it (a zone name has no
+    // limit). Throws std::runtime_error for a moment the C library cannot
+    // convert to a local date and time.
     [[nodiscard]] std::u32string TimeOfDayText() const override;
     [[nodiscard]] std::u32string DateText() const override;
 
 private:
+    // The locale's formats, as the C library on this system applies them.
+    class TimeLocale;
+
     [[nodiscard]] std::u32string Format(const wchar_t* pattern) const;
 
     Now now_;
-    std::locale locale_;
+    std::shared_ptr<const TimeLocale> locale_;
 };
 
 } // namespace veldrin

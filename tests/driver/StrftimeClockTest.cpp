@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace veldrin::testing {
 namespace {
@@ -45,6 +48,33 @@ TEST_F(StrftimeClockFormats, ReadsTheClockAtEachCall) {
     now += 10 * 3600; // past midnight
     EXPECT_EQ(clock.DateText(), U"12/23/26");
     EXPECT_EQ(clock.TimeOfDayText(), U"00:05:09");
+}
+
+// en_IN's time of day ends with the zone's name, which has no length limit:
+// the text is the whole of it, however long.
+TEST_F(StrftimeClockFormats, TimeTextIsWholeAtAnyLength) {
+    const std::string zone(120, 'A');
+    setenv("TZ", ("<" + zone + ">0").c_str(), 1);
+    tzset();
+    const StrftimeClock clock([] { return Moment; }, "en_IN.UTF-8");
+    EXPECT_EQ(clock.TimeOfDayText(), U"02:05:09 PM " + std::u32string(zone.begin(), zone.end()));
+}
+
+// A moment too far from 1970 for a calendar year in an int.
+TEST_F(StrftimeClockFormats, MomentTheCLibraryCannotConvertIsAnErrorSayingSo) {
+    const StrftimeClock clock([] { return std::numeric_limits<std::time_t>::max(); }, "C");
+    const std::string expected =
+        "The clock reads " + std::to_string(std::numeric_limits<std::time_t>::max()) +
+        " seconds since 1970, which the C library cannot convert to a local date and time; "
+        "set the system clock to the present";
+    for (const auto& text : {&StrftimeClock::TimeOfDayText, &StrftimeClock::DateText}) {
+        try {
+            static_cast<void>((clock.*text)());
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+    }
 }
 
 TEST_F(StrftimeClockFormats, UnknownLocaleSaysHowToInstallIt) {
