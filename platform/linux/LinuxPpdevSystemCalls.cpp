@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPpdevSystemCalls.h"
 
+#include "platform/linux/ThreadInterruptTimer.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -25,6 +27,11 @@ SystemCallResult LinuxPpdevSystemCalls::Ioctl(int descriptor, unsigned long requ
 
 SystemCallResult LinuxPpdevSystemCalls::Close(int descriptor) {
     return WithErrno(::close(descriptor));
+}
+
+std::unique_ptr<InterruptTimer>
+LinuxPpdevSystemCalls::StartInterruptTimer(std::chrono::milliseconds after) {
+    return std::make_unique<ThreadInterruptTimer>(after);
 }
 
 } // namespace veldrin

@@ -4,12 +4,14 @@
 
 namespace veldrin {
 
-// The real calls: ::open, ::ioctl and ::close, each result paired with errno.
+// The real calls: ::open, ::ioctl and ::close, each result paired with errno,
+// and a POSIX timer that signals this thread.
 class LinuxPpdevSystemCalls final : public PpdevSystemCalls {
 public:
     SystemCallResult Open(const char* path, int flags) override;
     SystemCallResult Ioctl(int descriptor, unsigned long request, void* argument) override;
     SystemCallResult Close(int descriptor) override;
+    std::unique_ptr<InterruptTimer> StartInterruptTimer(std::chrono::milliseconds after) override;
 };
 
 } // namespace veldrin

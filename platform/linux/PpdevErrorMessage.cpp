@@ -74,6 +74,15 @@ std::string PpdevErrorMessage(std::string_view device, PpdevStep step, int error
            std::string(Remedy(step, error));
 }
 
+std::string PortInUseMessage(std::string_view device, std::chrono::seconds waited) {
+    const std::string name(device);
+    return Attempt(device, PpdevStep::Claim) + ": another program has held it for " +
+           std::to_string(waited.count()) +
+           " seconds, a printer job or a second Veldrin panel perhaps. Wait until the printing "
+           "has ended, or close the program that holds the port (fuser -v " +
+           name + " names it), then start Veldrin again.";
+}
+
 std::string UnknownPortMessage(std::string_view device, std::uint16_t port) {
     return "Port " + Hex(port) + " cannot be written through " + std::string(device) +
            ": only the data register " + Hex(DataPort) + " and the control register " +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ enum class PpdevStep { Open, Claim, WriteData, WriteControl };
 // text for `error` (an errno value), and the remedy when the error has a known
 // one.
 [[nodiscard]] std::string PpdevErrorMessage(std::string_view device, PpdevStep step, int error);
+
+// Why the claim gave up after waiting `waited` for another holder of the
+// port: who that may be and what to do.
+[[nodiscard]] std::string PortInUseMessage(std::string_view device, std::chrono::seconds waited);
 
 // Why a write to `port` was refused: it names the address and the two the
 // writer drives.

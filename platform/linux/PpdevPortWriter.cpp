@@ -77,19 +77,27 @@ int PpdevPortWriter::OpenAndClaim() {
     const int descriptor = opened.value;
 
     // No PPEXCL: an exclusive claim fails whenever the printer driver lp is
-    // loaded. The claim waits while lp is printing; a signal cuts the wait
-    // short with EINTR, and then the claim is simply made again.
+    // loaded. The claim waits while another holder has the port (lp printing,
+    // or a second panel); the interrupt timer ends that wait after
+    // ClaimPatience with EINTR, and the user is told. An EINTR from any other
+    // signal only makes the claim again.
     //
     // Claiming restores the handle's saved control value, which for a new
     // handle is 0x0C: pin 1, the module's E line, goes high until the first
     // control write brings it down.
     SystemCallResult claimed;
-    do {
-        claimed = calls_->Ioctl(descriptor, PPCLAIM, nullptr);
-    } while (claimed.Failed() && claimed.error == EINTR);
+    bool gaveUp = false;
+    {
+        const auto patience = calls_->StartInterruptTimer(ClaimPatience);
+        do {
+            claimed = calls_->Ioctl(descriptor, PPCLAIM, nullptr);
+            gaveUp = claimed.Failed() && claimed.error == EINTR && patience->RanOut();
+        } while (claimed.Failed() && claimed.error == EINTR && !gaveUp);
+    }
     if (claimed.Failed()) {
         calls_->Close(descriptor);
-        throw PortError(PpdevErrorMessage(device_, PpdevStep::Claim, claimed.error));
+        throw PortError(gaveUp ? PortInUseMessage(device_, ClaimPatience)
+                               : PpdevErrorMessage(device_, PpdevStep::Claim, claimed.error));
     }
     return descriptor;
 }

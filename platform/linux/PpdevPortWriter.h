@@ -4,6 +4,7 @@
 
 #include "driver/PortWriter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ class PpdevPortWriter final : public PortWriter {
 public:
     // The kernel's first parallel port, at 0x378 on a standard PC.
     static constexpr const char* FirstParallelPort = "/dev/parport0";
+    // How long the first write waits for a port that another holder has
+    // claimed before it gives up and says so.
+    static constexpr std::chrono::seconds ClaimPatience{3};
 
     explicit PpdevPortWriter(std::string device = FirstParallelPort,
                              std::unique_ptr<PpdevSystemCalls> calls = RealSystemCalls());
@@ -29,9 +33,9 @@ public:
     PpdevPortWriter& operator=(const PpdevPortWriter&) = delete;
 
     // Throws std::invalid_argument for a port other than DataPort and
-    // ControlPort, and PortError when the device cannot be opened, claimed or
-    // written. A failed bind leaves the writer unbound; the next call tries
-    // again.
+    // ControlPort, and PortError when the device cannot be opened, claimed
+    // (also when another holder keeps it for ClaimPatience) or written. A failed bind leaves the
+    // writer unbound; the next call tries again.
     void PortOut(std::uint16_t port, std::uint8_t value) override;
 
     // The system calls of the running kernel.

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/linux/InterruptTimer.h"
+
+#include <chrono>
+#include <memory>
+
 namespace veldrin {
 
 // What one system call gave back: its return value, and when that is negative
@@ -12,14 +17,19 @@ struct SystemCallResult {
     [[nodiscard]] bool Failed() const { return value < 0; }
 };
 
-// The three system calls the ppdev port writer makes, behind an interface so
-// that tests can stand a recording fake in for the kernel.
+// The three system calls the ppdev port writer makes, and the timer that cuts
+// a blocking one short, behind an interface so that tests can stand a
+// recording fake in for the kernel.
 class PpdevSystemCalls {
 public:
     virtual ~PpdevSystemCalls() = default;
     virtual SystemCallResult Open(const char* path, int flags) = 0;
     virtual SystemCallResult Ioctl(int descriptor, unsigned long request, void* argument) = 0;
     virtual SystemCallResult Close(int descriptor) = 0;
+    // Runs until destroyed; `after` it, a blocking call of this thread fails
+    // with EINTR.
+    virtual std::unique_ptr<InterruptTimer>
+    StartInterruptTimer(std::chrono::milliseconds after) = 0;
 };
 
 } // namespace veldrin

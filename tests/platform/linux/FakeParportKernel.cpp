@@ -1,5 +1,8 @@
 #include "tests/platform/linux/FakeParportKernel.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <iomanip>
 #include <sys/ioctl.h>
@@ -46,11 +49,41 @@ public:
         return kernel_.Record({"close", descriptor, -1, ""});
     }
 
+    std::unique_ptr<InterruptTimer> StartInterruptTimer(std::chrono::milliseconds after) override {
+        return kernel_.StartTimer(after);
+    }
+
 private:
     FakeParportKernel& kernel_;
 };
 
 } // namespace
+
+class FakeParportKernel::FakeTimer final : public InterruptTimer {
+public:
+    explicit FakeTimer(FakeParportKernel& kernel) : kernel_(kernel) {
+        kernel_.runningTimerRanOut_ = &ranOut_;
+        ++kernel_.timersRunning_;
+    }
+    ~FakeTimer() override {
+        kernel_.runningTimerRanOut_ = nullptr;
+        --kernel_.timersRunning_;
+    }
+    FakeTimer(const FakeTimer&) = delete;
+    FakeTimer& operator=(const FakeTimer&) = delete;
+
+    [[nodiscard]] bool RanOut() const override { return ranOut_; }
+
+private:
+    FakeParportKernel& kernel_;
+    bool ranOut_ = false;
+};
+
+std::unique_ptr<InterruptTimer> FakeParportKernel::StartTimer(std::chrono::milliseconds after) {
+    EXPECT_EQ(timersRunning_, 0) << "a second interrupt timer while one runs";
+    timersStarted_.push_back(after);
+    return std::make_unique<FakeTimer>(*this);
+}
 
 std::ostream& operator<<(std::ostream& out, const SystemCall& call) {
     out << call.name;
@@ -95,8 +128,18 @@ std::unique_ptr<PpdevSystemCalls> FakeParportKernel::SystemCalls() {
 
 SystemCallResult FakeParportKernel::Record(SystemCall call) {
     auto& queued = failures_[call.name];
+    const bool claim = call.name == "PPCLAIM";
     calls_.push_back(std::move(call));
     if (queued.empty()) {
+        if (claim && held_) {
+            // Blocked until the timer's signal cuts the claim short.
+            if (runningTimerRanOut_ == nullptr) {
+                ADD_FAILURE() << "the claim blocks on a held port with no timer to end it";
+            } else {
+                *runningTimerRanOut_ = true;
+            }
+            return {-1, EINTR};
+        }
         return {0, 0};
     }
     const int error = queued.front();

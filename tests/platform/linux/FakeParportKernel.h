@@ -2,6 +2,7 @@
 
 #include "platform/linux/PpdevSystemCalls.h"
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -39,8 +40,21 @@ SystemCall CloseCall(int descriptor);
 class FakeParportKernel {
 public:
     // The next call named `name` (as in SystemCall) fails with `error`. Called
-    // again, it queues a further failure for the call after that.
+    // again, it queues a further failure for the call after that. An EINTR so
+    // queued stands for a signal other than the interrupt timer's.
     void FailNext(const std::string& name, int error);
+
+    // Another holder keeps the port from now on: each claim blocks until the
+    // running interrupt timer runs out, and then fails with EINTR. A claim
+    // with no timer running would block for ever; the fake fails the test.
+    void HoldPort() { held_ = true; }
+
+    // The interrupt timers started so far, by their time, and how many of
+    // them still run.
+    [[nodiscard]] const std::vector<std::chrono::milliseconds>& TimersStarted() const {
+        return timersStarted_;
+    }
+    [[nodiscard]] int TimersRunning() const { return timersRunning_; }
 
     // System calls whose every call lands in this kernel.
     [[nodiscard]] std::unique_ptr<PpdevSystemCalls> SystemCalls();
@@ -51,9 +65,16 @@ public:
     // or the failure queued for it; and hands out the next free descriptor.
     SystemCallResult Record(SystemCall call);
     [[nodiscard]] int NextDescriptor() { return nextDescriptor_++; }
+    [[nodiscard]] std::unique_ptr<InterruptTimer> StartTimer(std::chrono::milliseconds after);
 
 private:
+    class FakeTimer;
+
     std::vector<SystemCall> calls_;
+    bool held_ = false;
+    std::vector<std::chrono::milliseconds> timersStarted_;
+    int timersRunning_ = 0;
+    bool* runningTimerRanOut_ = nullptr; // the running timer's state
     std::map<std::string, std::deque<int>> failures_;
     int nextDescriptor_ = 3;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
@@ -148,6 +149,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid argument.",
                     {OpenCall(), ClaimCall(3), WriteControlCall(3, 0x0F)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While another holder keeps the port, the claim blocks until its timer cuts
+// it short after three seconds; a signal before that only makes it claim
+// again. Then the user reads who may hold the port and what to do, and the
+// device is closed.
+TEST(PpdevPortWriterBusyPortTest, HeldPortGivesUpAfterThreeSecondsAndSaysItIsInUse) {
+    FakeParportKernel kernel;
+    kernel.FailNext("PPCLAIM", EINTR);
+    kernel.HoldPort();
+    PpdevPortWriter writer(TestDevice, kernel.SystemCalls());
+    try {
+        writer.PortOut(ControlPort, ControlPark);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const PortError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot claim the parallel port through /dev/parport0: another program has "
+                  "held it for 3 seconds, a printer job or a second Veldrin panel perhaps. Wait "
+                  "until the printing has ended, or close the program that holds the port "
+                  "(fuser -v /dev/parport0 names it), then start Veldrin again.");
+    }
+    const std::vector<SystemCall> expected{OpenCall(), ClaimCall(3), ClaimCall(3), CloseCall(3)};
+    EXPECT_EQ(kernel.Calls(), expected);
+    EXPECT_EQ(kernel.TimersStarted(),
+              std::vector<std::chrono::milliseconds>{std::chrono::seconds{3}});
+    EXPECT_EQ(kernel.TimersRunning(), 0);
+}
 
 TEST(PpdevPortWriterAddressTest, OtherPortNamesItAndTheTwoRegisters) {
     FakeParportKernel kernel;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -79,6 +80,8 @@ TEST_F(PpdevPortWriterTest, DestructionReleasesThenCloses) {
     EXPECT_EQ(kernel.Calls(), expected);
 }
 
+// A signal other than the claim's timer cuts the claim short: it is made
+// again under the same timer, which is gone before the first write.
 TEST_F(PpdevPortWriterTest, InterruptedClaimIsMadeAgain) {
     kernel.FailNext("PPCLAIM", EINTR);
     kernel.FailNext("PPCLAIM", EINTR);
@@ -87,6 +90,9 @@ TEST_F(PpdevPortWriterTest, InterruptedClaimIsMadeAgain) {
     const std::vector<SystemCall> expected{OpenCall(), ClaimCall(3), ClaimCall(3), ClaimCall(3),
                                            WriteDataCall(3, 0x01)};
     EXPECT_EQ(kernel.Calls(), expected);
+    EXPECT_EQ(kernel.TimersStarted(),
+              std::vector<std::chrono::milliseconds>{std::chrono::seconds{3}});
+    EXPECT_EQ(kernel.TimersRunning(), 0);
 }
 
 // A bind that fails leaves nothing open, and the next write starts the bind
