@@ -5,6 +5,7 @@
 #include "simulator/SimOptions.h"
 #include "simulator/VisibleTextEcho.h"
 
+#include "panel/SignalCloser.h"
 #include "panel/frmMain.h"
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
@@ -34,6 +35,7 @@ private:
     frmMain panel_;
     ModuleWindow moduleWindow_;
     VisibleTextEcho echo_;
+    SignalCloser closer_;
 };
 
 } // namespace veldrin::sim
