@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include <exception>
+#include <optional>
 
 namespace veldrin {
 
@@ -178,10 +179,9 @@ void frmMain::RunHandler(const QString& action, const std::function<void()>& wor
     if (failed_) {
         return;
     }
-    QString error;
+    std::optional<QString> error;
     try {
         work();
-        return;
     } catch (const std::exception& exception) {
         // The driver's and the port writer's texts name the error and, where
         // one is known, the remedy.
@@ -189,7 +189,10 @@ void frmMain::RunHandler(const QString& action, const std::function<void()>& wor
     } catch (...) {
         error = QStringLiteral("An error of unknown kind was raised.");
     }
-    Fail(action, error);
+    emit OperationFinished();
+    if (error) {
+        Fail(action, *error);
+    }
 }
 
 void frmMain::Fail(const QString& action, const QString& error) {

@@ -55,6 +55,10 @@ public slots:
 signals:
     // The window has closed, by whatever way.
     void Closed();
+    // A handler's display operation has returned or failed: its port writes
+    // are all made. Emitted once per handler that ran, the load and the
+    // unload included, before the next event is taken.
+    void OperationFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -21,7 +21,15 @@ void ModuleChanges::MarkChanged() {
     QMetaObject::invokeMethod(this, &ModuleChanges::EmitChanged, Qt::QueuedConnection);
 }
 
+void ModuleChanges::OperationFinished() {
+    EmitChanged();
+}
+
 void ModuleChanges::EmitChanged() {
+    // The queued call finds nothing left when the operation's end came first.
+    if (!pending_) {
+        return;
+    }
     pending_ = false;
     emit Changed();
 }

@@ -23,10 +23,16 @@ public:
     explicit Simulator(const SimOptions& options);
 
     // Opens the trace if one was asked for, then loads and runs the panel;
-    // returns the program's exit status.
+    // returns the program's exit status: 1 also when the trace could not be
+    // written in full, which ends the run as closing the panel does.
     int Run();
 
 private:
+    // Sends what the trace holds to its file; false, with the message given,
+    // once the file has refused some of it.
+    bool FlushTrace();
+    void ReportTraceFailure(int error);
+
     SimOptions options_;
     MonotonicCounter counter_;
     std::ofstream trace_;
@@ -36,6 +42,7 @@ private:
     ModuleWindow moduleWindow_;
     VisibleTextEcho echo_;
     SignalCloser closer_;
+    bool traceFailed_ = false;
 };
 
 } // namespace veldrin::sim

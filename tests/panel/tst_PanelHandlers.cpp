@@ -280,6 +280,47 @@ private slots:
         QCOMPARE(panel.reported.size(), 1);
     }
 
+    // Clicks that come faster than the operations are taken one after the
+    // other before any queued event runs; each operation still tells of its
+    // end, after its last write, a failing one before its report.
+    void EachHandlerTellsOfItsOperationsEndOnceAfterItsLastWrite() {
+        struct Ends {
+            std::vector<std::size_t> writes;
+            std::vector<qsizetype> reports;
+        };
+        const auto record = [this](PanelUnderTest& panel, Ends& ends) {
+            connect(&panel.window, &frmMain::OperationFinished, this, [&panel, &ends] {
+                ends.writes.push_back(panel.port.Writes().size());
+                ends.reports.push_back(panel.reported.size());
+            });
+        };
+
+        PanelUnderTest panel;
+        Ends ends;
+        record(panel, ends);
+        panel.window.Form_Load();
+        panel.window.show();
+        std::vector<std::size_t> expected{panel.port.Writes().size()};
+        for (const char* button : {"Clear", "Home", "Send", "NewLine", "Initialize"}) {
+            QTest::mouseClick(panel.Find<QPushButton>(QLatin1String(button)), Qt::LeftButton);
+            expected.push_back(panel.port.Writes().size());
+        }
+        panel.window.close();
+        expected.push_back(panel.port.Writes().size());
+        QCOMPARE(ends.writes, expected);
+
+        PanelUnderTest failing;
+        Ends failingEnds;
+        record(failing, failingEnds);
+        failing.Load();
+        failing.window.show();
+        FailAfter(failing.port, 3);
+        QTest::mouseClick(failing.Find<QPushButton>(QStringLiteral("Clear")), Qt::LeftButton);
+        QCOMPARE(failingEnds.writes.back(), std::size_t{3});
+        QCOMPARE(failingEnds.reports.back(), 0);
+        QCOMPARE(failing.reported.size(), 1);
+    }
+
     void ErrorWhileParkingIsReportedAndTheWindowStillCloses() {
         PanelUnderTest panel;
         panel.Load();

@@ -50,6 +50,7 @@ class VisibleTextEchoTest : public QObject {
 private slots:
     void OneOperationGivesOneChangeSignalAfterItHasFinished();
     void PrintsTheTwoLinesOncePerOperationThatChangesThem();
+    void EachFinishedOperationPrintsAtOnceAlsoBeforeTheQueueRuns();
     void PadsToTheModulesWidth();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
@@ -91,6 +92,29 @@ void VisibleTextEchoTest::PrintsTheTwoLinesOncePerOperationThatChangesThem() {
     fixture.display.driver.InitializeDisplay();
     QCOMPARE(fixture.NewLines(), Greeting);
     QCOMPARE(fixture.diagnostics.str(), std::string());
+}
+
+// Fast clicks: the operations run back to back before the event loop takes
+// the queued signal; the panel's word at each end prints each of them.
+void VisibleTextEchoTest::EachFinishedOperationPrintsAtOnceAlsoBeforeTheQueueRuns() {
+    EchoFixture fixture;
+    QSignalSpy changed(&fixture.changes, &ModuleChanges::Changed);
+    const std::string blank = "|                |\n"
+                              "|                |\n";
+    std::string expected;
+    for (int round = 0; round < 3; ++round) {
+        fixture.display.driver.InitializeDisplay();
+        fixture.changes.OperationFinished();
+        fixture.display.driver.ClearDisplay();
+        fixture.changes.OperationFinished();
+        fixture.display.driver.ReturnHome(); // changes nothing: prints nothing
+        fixture.changes.OperationFinished();
+        expected += Greeting + blank;
+    }
+    QCOMPARE(fixture.lines.str(), expected);
+    QCOMPARE(changed.count(), 6);
+    QCOMPARE(fixture.NewLines(), expected); // the queued signals add nothing
+    QCOMPARE(changed.count(), 6);
 }
 
 void VisibleTextEchoTest::PadsToTheModulesWidth() {
