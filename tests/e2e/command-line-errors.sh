@@ -2,7 +2,8 @@
 # veldrin-sim's command line as a process sees it: each bad option ends the
 # program with status 2 and exactly one line on standard error that says what
 # is accepted; --help prints the usage on standard output and succeeds; a
-# trace file that cannot be written is named and ends the program with status 1.
+# trace file that cannot be opened or written in full is named and ends the
+# program with status 1.
 #
 # Usage: command-line-errors.sh VELDRIN-SIM
 set -uo pipefail
@@ -57,5 +58,28 @@ run --vcd "$unwritable"
 grep -q "cannot write the pin trace to '$unwritable'" "$err" ||
     fail "--vcd $unwritable: the message does not name the file: $(cat "$err")"
 echo "ok: unwritable trace -> $(cat "$err")"
+
+# A trace file that takes nothing (/dev/full) ends the program before its
+# panel shows; one that stops taking the trace during the run (a disk that
+# fills up, here a file size limit) ends it as closing the panel does. Both
+# say so and end with status 1.
+run --vcd /dev/full
+[ "$status" -eq 1 ] || fail "--vcd /dev/full: status $status, expected 1"
+grep -q "cannot write the pin trace to '/dev/full': No space left on device" "$err" ||
+    fail "--vcd /dev/full: the message does not name the file and the reason: $(cat "$err")"
+echo "ok: full trace file -> $(cat "$err")"
+
+trace=$(mktemp)
+status=0
+(
+    trap '' XFSZ # the write past the limit then fails with EFBIG
+    ulimit -f 1  # 1024 bytes: the trace's header, not the initialisation
+    exec timeout 20 "$sim" --vcd "$trace" >"$out" 2>"$err"
+) || status=$?
+rm -f "$trace"
+[ "$status" -eq 1 ] || fail "trace past the file size limit: status $status, expected 1"
+grep -q "cannot write the pin trace to '$trace': File too large; the program ends" "$err" ||
+    fail "trace past the file size limit: the message does not say so: $(cat "$err")"
+echo "ok: trace cut short during the run -> $(grep 'pin trace' "$err")"
 
 [ "$failures" -eq 0 ]

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Both programs without a display to open: no DISPLAY, a DISPLAY that no X
+# server answers, a Qt platform that cannot start. Each ends with status 1
+# and exactly one line on standard error that names the cause and says what
+# to do, where Qt alone would abort.
+#
+# Usage: no-display.sh VELDRIN VELDRIN-SIM
+set -uo pipefail
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+# A display number with no server behind it.
+unused=99
+while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do
+    unused=$((unused + 1))
+done
+
+check() {
+    local program=$1 cause=$2
+    shift 2
+    local name status=0
+    name=$(basename "$program")
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" timeout 20 "$program" >"$out" 2>"$err" ||
+        status=$?
+    local step="$name with $*"
+    [ "$status" -eq 1 ] || fail "$step: status $status, expected 1"
+    [ ! -s "$out" ] || fail "$step: printed on standard output: $(cat "$out")"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "$step: expected one line on standard error, got: $(cat "$err")"
+    for part in "$name: no display to show the panel on ($cause)" "./run" "QT_QPA_PLATFORM=offscreen"; do
+        grep -qF -- "$part" "$err" || fail "$step: the line does not say '$part': $(cat "$err")"
+    done
+    echo "ok: $step -> $(cat "$err")"
+}
+
+for program in "$@"; do
+    check "$program" "DISPLAY is not set" DISPLAY=
+    check "$program" "the X display ':$unused' does not answer" DISPLAY=":$unused"
+    check "$program" "the Qt platform 'nowhere' cannot start" QT_QPA_PLATFORM=nowhere
+done
+
+[ "$failures" -eq 0 ]

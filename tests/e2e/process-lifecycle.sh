@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The programs as processes among what happens around them, under a virtual X
+# server of their own: signals end them as a close does, closed standard
+# streams and a reader that goes away neither freeze nor kill them, fast
+# clicks lose no lines, and the pin trace reaches its file after every
+# operation and ends with the parking. Every wait is a bounded poll; nothing
+# here judges how long a step took.
+#
+# Usage: process-lifecycle.sh VELDRIN-SIM VELDRIN SEND-CLOSE-REQUEST
+set -euo pipefail
+
+sim=$1
+veldrin=$2
+send_close_request=$3
+step_timeout=10
+
+work=$(mktemp -d)
+xvfb_pid=
+pid=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for stream in out err; do
+        if [ -s "$work/$stream" ]; then
+            echo "--- the program's standard $stream:" >&2
+            cat "$work/$stream" >&2
+        fi
+    done
+    exit 1
+}
+
+# Polls COMMAND until it succeeds or the step's time is up.
+poll() {
+    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
+    until "$@"; do
+        if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_ready() { [ -s "$work/display" ]; }
+poll display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Starts a program in the background with the signals that the shell would
+# have it ignore (SIGINT) at their defaults; its standard streams are set by
+# the caller's redirections.
+start() { env --default-signal=INT,TERM,HUP "$@" & pid=$!; }
+
+lines() { wc -l <"$work/out"; }
+have_lines() { [ "$(lines)" -ge "$1" ]; }
+expect_lines() {
+    poll have_lines "$1" || fail "$2: $1 lines expected, $(lines) printed"
+}
+
+# Waits for the program to end and checks its status.
+expect_end() {
+    local expected=$1 step=$2 status=0
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    poll ended || fail "$step: the program still runs"
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq "$expected" ] || fail "$step: status $status, expected $expected"
+}
+
+find_window() { timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1; }
+panel_window() { find_window '^Veldrin$' || fail "$1: the panel window is not shown"; }
+
+declare -A control=(
+    [Initialize]="24 88 73 33"
+    [Home]="112 88 73 33"
+    [Clear]="200 88 73 33"
+)
+# xdotool's words for a click at a button's centre. Its click waits 100 ms
+# afterwards unless told not to.
+click_words() {
+    local left top width height
+    read -r left top width height <<<"${control[$1]}"
+    echo "mousemove --window $panel $((left + width / 2)) $((top + height / 2)) click --delay 0 1"
+}
+click() {
+    # shellcheck disable=SC2046 # the words are xdotool's arguments
+    xdotool $(click_words "$1")
+}
+
+# The trace's last data value and last level of pin 16: the parking leaves
+# 0x00 on the data lines and pin 16 low, which no strobe does.
+ends_parked() {
+    local trace=$1
+    [ "$(tail -c1 "$trace" | od -An -c | tr -d ' ')" = '\n' ] || return 1
+    [ "$(grep -E ' d$' "$trace" | tail -n1)" = "b00000000 d" ] &&
+        [ "$(grep -E '^[01]s$' "$trace" | tail -n1)" = "0s" ]
+}
+count_in() { grep -c -x -- "$2" "$1" || true; }
+
+# --- Each signal closes the panel: status 0, the trace complete and parked.
+for signal in TERM INT HUP; do
+    start "$sim" --vcd "$work/trace.vcd" >"$work/out" 2>"$work/err"
+    expect_lines 2 "SIG$signal: greeting"
+    panel=$(panel_window "SIG$signal")
+    kill -"$signal" "$pid"
+    expect_end 0 "SIG$signal"
+    ends_parked "$work/trace.vcd" || fail "SIG$signal: the trace does not end with the parking"
+    echo "ok: SIG$signal closes the panel, status 0, the trace ends parked"
+done
+
+# --- The trace reaches its file after each operation, also after one that
+# changes nothing on the display; the first Return home is in it while the
+# program still runs.
+start "$sim" --vcd "$work/trace.vcd" >"$work/out" 2>"$work/err"
+expect_lines 2 "trace: greeting"
+panel=$(panel_window "trace")
+click Clear
+expect_lines 4 "trace: Clear"
+return_home='b00000010 d'
+[ "$(count_in "$work/trace.vcd" "$return_home")" -eq 0 ] || fail "trace: Return home before Home"
+click Home
+home_in_trace() { [ "$(count_in "$work/trace.vcd" "$return_home")" -eq 1 ]; }
+poll home_in_trace || fail "trace: Home on a cleared display did not reach the file"
+clears=$(count_in "$work/trace.vcd" 'b00000001 d')
+click Clear
+cleared_again() { [ "$(count_in "$work/trace.vcd" 'b00000001 d')" -gt "$clears" ]; }
+poll cleared_again || fail "trace: Clear on a cleared display did not reach the file"
+echo "ok: Home and Clear that change nothing still reach the trace at once"
+
+# --- Twelve clicks 10 ms apart, far faster than Initialize runs: every
+# finished operation prints its two lines.
+words=()
+for round in 1 2 3 4 5 6; do
+    # shellcheck disable=SC2207 # the words are xdotool's arguments
+    words+=($(click_words Initialize) sleep 0.01 $(click_words Clear) sleep 0.01)
+done
+printed=$(lines)
+xdotool "${words[@]}"
+expect_lines $((printed + 24)) "fast clicks"
+greeting=$(sed -n 1,2p "$work/out")
+blank=$(sed -n 3,4p "$work/out")
+for state in $(seq 0 11); do
+    got=$(sed -n "$((printed + 2 * state + 1)),$((printed + 2 * state + 2))p" "$work/out")
+    if [ $((state % 2)) -eq 0 ]; then want=$greeting; else want=$blank; fi
+    [ "$got" = "$want" ] || fail "fast clicks: state $((state + 1)) printed as '$got'"
+done
+"$send_close_request" "$panel"
+expect_end 0 "fast clicks: closing"
+echo "ok: twelve clicks 10 ms apart print twelve states"
+
+# --- A reader of the lines that goes away: the program stops echoing, goes
+# on, and its trace stays whole.
+mkfifo "$work/lines"
+head -n1 <"$work/lines" >"$work/out" &
+head_pid=$!
+start "$sim" --vcd "$work/trace.vcd" >"$work/lines" 2>"$work/err"
+wait "$head_pid"
+[ "$(cat "$work/out")" = "|LCD             |" ] || fail "reader gone: head read '$(cat "$work/out")'"
+panel=$(panel_window "reader gone")
+clears=$(count_in "$work/trace.vcd" 'b00000001 d')
+click Clear
+click Initialize
+click Clear
+# Each click's lines meet a closed pipe; the trace shows that all three ran.
+three_ran() {
+    [ "$(count_in "$work/trace.vcd" 'b00111000 d')" -eq 2 ] &&
+        [ "$(count_in "$work/trace.vcd" 'b00000001 d')" -eq $((clears + 3)) ]
+}
+poll three_ran || fail "reader gone: the clicks after the reader left did not all run"
+kill -0 "$pid" 2>/dev/null || fail "reader gone: the program ended"
+"$send_close_request" "$panel"
+expect_end 0 "reader gone: closing"
+ends_parked "$work/trace.vcd" || fail "reader gone: the trace does not end with the parking"
+echo "ok: veldrin-sim | head -1 keeps running, its trace whole"
+
+# --- Closed standard streams: the program runs and closes normally.
+for closed in 1 2; do
+    : >"$work/out"
+    if [ "$closed" -eq 1 ]; then
+        start "$sim" --vcd "$work/trace.vcd" >&- 2>"$work/err"
+    else
+        start "$sim" --vcd "$work/trace.vcd" >"$work/out" 2>&-
+    fi
+    panel=$(panel_window "descriptor $closed closed")
+    click Clear
+    click Initialize
+    "$send_close_request" "$panel"
+    expect_end 0 "descriptor $closed closed"
+    ends_parked "$work/trace.vcd" || fail "descriptor $closed closed: the trace is not whole"
+    echo "ok: veldrin-sim with descriptor $closed closed runs and closes normally"
+done
+
+# veldrin with standard error closed, where it has no port: its message box
+# shows and dismissing it ends the program with status 1.
+if [ -e /dev/parport0 ]; then
+    echo "skipped: veldrin 2>&- (this machine has /dev/parport0)"
+else
+    start "$veldrin" 2>&-
+    box=$(find_window '^Veldrin$') || fail "veldrin 2>&-: no message box"
+    "$send_close_request" "$box"
+    expect_end 1 "veldrin 2>&-"
+    echo "ok: veldrin with standard error closed shows its error and ends"
+fi
