@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# scripts/run-on-virtual-display, as ./run uses it on a machine without a
+# display: veldrin-sim prints its module's lines; Ctrl+C (SIGINT to the whole
+# process group, as a terminal sends it) and SIGTERM to the script each close
+# the panel, so the program ends with status 0; and the X server and every
+# file the script made are gone afterwards.
+#
+# Usage: run-on-virtual-display.sh RUN-ON-VIRTUAL-DISPLAY VELDRIN-SIM
+set -uo pipefail
+
+runner=$1
+sim=$2
+step_timeout=10
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/tmp"
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+poll() {
+    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
+    until "$@"; do
+        [ "${EPOCHREALTIME/./}" -le "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# The signal and whom it goes to: "-" for the script's process group.
+for how in "INT -" "TERM"; do
+    read -r signal group <<<"$how"
+    step="SIG$signal${group:+ to the process group}"
+    # A session of its own, as a terminal's job has, with SIGINT at its
+    # default as there (this script's background jobs would ignore it);
+    # nothing of the caller's display.
+    TMPDIR="$scratch/tmp" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        --default-signal=INT setsid "$runner" "$sim" --vcd "$scratch/trace.vcd" >"$scratch/out" 2>"$scratch/err" &
+    runner_pid=$!
+    greeting() { [ "$(head -n2 "$scratch/out" | tr -d '\n')" = "|LCD             ||Initialized     |" ]; }
+    poll greeting || fail "$step: no greeting: $(cat "$scratch/out" "$scratch/err")"
+    xvfb_pid=$(ps -o pid= -o comm= --ppid "$runner_pid" | awk '$2 == "Xvfb" { print $1 }')
+    [ -n "$xvfb_pid" ] || fail "$step: no X server under the script"
+
+    kill -"$signal" "${group:+-}$runner_pid"
+    ended() { ! kill -0 "$runner_pid" 2>/dev/null; }
+    poll ended || fail "$step: still running"
+    status=0
+    wait "$runner_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$step: status $status, expected 0: $(cat "$scratch/err")"
+    [ "$(grep -E ' d$' "$scratch/trace.vcd" | tail -n1)" = "b00000000 d" ] ||
+        fail "$step: the trace does not end with the parking"
+    if [ -n "$xvfb_pid" ]; then
+        xvfb_gone() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
+        poll xvfb_gone || fail "$step: the X server still runs"
+    fi
+    [ -z "$(ls -A "$scratch/tmp")" ] || fail "$step: left behind: $(ls -A "$scratch/tmp")"
+    echo "ok: $step ends the program with status 0 and leaves nothing behind"
+done
+
+[ "$failures" -eq 0 ]
