@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/CharacterRom.h"
+#include "sim/ModuleOptions.h"
 
 #include <optional>
 #include <string>
@@ -11,8 +11,7 @@ namespace veldrin::sim {
 // What the simulated module looks like and where its pin trace goes. The
 // panel itself keeps no options: these all describe the hardware beside it.
 struct SimOptions {
-    int columns = 16;
-    CharacterRomVariant rom = CharacterRomVariant::A00;
+    ModuleOptions module;
     std::optional<std::string> vcdPath; // write the pin trace here
 };
 

@@ -46,8 +46,9 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
 
     const auto commandLine = ParseCommandLine(arguments);
     QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
-    QCOMPARE(commandLine.options->columns, columns);
-    QCOMPARE(commandLine.options->rom, a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
+    QCOMPARE(commandLine.options->module.columns, columns);
+    QCOMPARE(commandLine.options->module.rom,
+             a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
     QCOMPARE(QString::fromStdString(commandLine.options->vcdPath.value_or("")), vcd);
 }
 
