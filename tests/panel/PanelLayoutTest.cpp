@@ -274,4 +274,4 @@ private slots:
 };
 
 QTEST_MAIN(PanelLayoutTest)
-#include "tst_PanelLayout.moc"
+#include "PanelLayoutTest.moc"
