@@ -1,5 +1,5 @@
-#include <EmulatedModule.h>
-#include <MonotonicCounter.h>
+#include "platform/linux/MonotonicCounter.h"
+#include "sim/EmulatedModule.h"
 
 #include <benchmark/benchmark.h>
 

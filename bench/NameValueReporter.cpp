@@ -1,4 +1,4 @@
-#include "NameValueReporter.h"
+#include "bench/NameValueReporter.h"
 
 #include <cstdio>
 

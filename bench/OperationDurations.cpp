@@ -1,9 +1,9 @@
-#include "OperationDurations.h"
+#include "bench/OperationDurations.h"
 
-#include "Figures.h"
-#include "RealTimeDriver.h"
+#include "bench/Figures.h"
+#include "bench/RealTimeDriver.h"
 
-#include <MonotonicCounter.h>
+#include "platform/linux/MonotonicCounter.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "InMemoryPortWriter.h"
+#include "bench/InMemoryPortWriter.h"
 
-#include <MonotonicCounter.h>
+#include "platform/linux/MonotonicCounter.h"
 
-#include <DisplayDriver.h>
+#include "driver/DisplayDriver.h"
 
 namespace veldrin::bench {
 

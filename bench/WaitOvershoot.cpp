@@ -1,9 +1,9 @@
-#include "WaitOvershoot.h"
+#include "bench/WaitOvershoot.h"
 
-#include "Figures.h"
-#include "RealTimeDriver.h"
+#include "bench/Figures.h"
+#include "bench/RealTimeDriver.h"
 
-#include <MonotonicCounter.h>
+#include "platform/linux/MonotonicCounter.h"
 
 namespace veldrin::bench {
 namespace {

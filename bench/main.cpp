@@ -1,6 +1,6 @@
-#include "NameValueReporter.h"
-#include "OperationDurations.h"
-#include "WaitOvershoot.h"
+#include "bench/NameValueReporter.h"
+#include "bench/OperationDurations.h"
+#include "bench/WaitOvershoot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "DisplayDriver.h"
+#include "driver/DisplayDriver.h"
 
-#include "LocaleClock.h"
-#include "Windows1252CharacterSet.h"
+#include "driver/StrftimeClock.h"
+#include "driver/Windows1252CharacterSet.h"
 
 namespace veldrin {
 
@@ -16,7 +16,7 @@ std::unique_ptr<const CharacterSet> DisplayDriver::DefaultCharacterSet() {
 }
 
 std::unique_ptr<const LocalClock> DisplayDriver::DefaultLocalClock() {
-    return std::make_unique<const LocaleClock>();
+    return std::make_unique<const StrftimeClock>();
 }
 
 } // namespace veldrin

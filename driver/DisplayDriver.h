@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CharacterSet.h"
-#include "DriverErrors.h"
-#include "HighResolutionCounter.h"
-#include "LocalClock.h"
-#include "PortRegisters.h"
-#include "PortWriter.h"
+#include "driver/CharacterSet.h"
+#include "driver/DriverErrors.h"
+#include "driver/HighResolutionCounter.h"
+#include "driver/LocalClock.h"
+#include "driver/PortRegisters.h"
+#include "driver/PortWriter.h"
 
 #include <cstdint>
 #include <memory>

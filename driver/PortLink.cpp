@@ -1,4 +1,4 @@
-#include "DisplayDriver.h"
+#include "driver/DisplayDriver.h"
 
 namespace veldrin {
 

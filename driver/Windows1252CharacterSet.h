@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CharacterSet.h"
+#include "driver/CharacterSet.h"
 
 namespace veldrin {
 

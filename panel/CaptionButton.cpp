@@ -1,4 +1,4 @@
-#include "CaptionButton.h"
+#include "panel/CaptionButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,4 +1,4 @@
-#include "CharacterLimitValidator.h"
+#include "panel/CharacterLimitValidator.h"
 
 namespace veldrin {
 

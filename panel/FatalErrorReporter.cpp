@@ -1,4 +1,4 @@
-#include "FatalErrorReporter.h"
+#include "panel/FatalErrorReporter.h"
 
 #include <QMessageBox>
 

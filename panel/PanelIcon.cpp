@@ -1,4 +1,4 @@
-#include "PanelIcon.h"
+#include "panel/PanelIcon.h"
 
 #include <QPixmap>
 

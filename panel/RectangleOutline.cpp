@@ -1,4 +1,4 @@
-#include "RectangleOutline.h"
+#include "panel/RectangleOutline.h"
 
 #include <QPainter>
 

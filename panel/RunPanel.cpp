@@ -1,4 +1,4 @@
-#include "RunPanel.h"
+#include "panel/RunPanel.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frmMain.h"
+#include "panel/frmMain.h"
 
 namespace veldrin {
 

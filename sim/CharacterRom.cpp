@@ -1,6 +1,6 @@
-#include "CharacterRom.h"
+#include "sim/CharacterRom.h"
 
-#include "GlyphTables.h"
+#include "sim/GlyphTables.h"
 
 namespace veldrin::sim {
 

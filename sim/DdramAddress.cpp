@@ -1,4 +1,4 @@
-#include "DdramAddress.h"
+#include "sim/DdramAddress.h"
 
 namespace veldrin::sim {
 

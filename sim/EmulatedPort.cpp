@@ -1,4 +1,4 @@
-#include "EmulatedPort.h"
+#include "sim/EmulatedPort.h"
 
 #include <sstream>
 #include <stdexcept>

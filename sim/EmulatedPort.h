@@ -1,8 +1,10 @@
 #pragma once
 
-#include "PinLevels.h"
+#include "sim/PinLevels.h"
 
-#include <DisplayDriver.h>
+#include "driver/HighResolutionCounter.h"
+#include "driver/PortRegisters.h"
+#include "driver/PortWriter.h"
 
 #include <cstdint>
 

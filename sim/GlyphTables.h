@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CharacterRom.h"
+#include "sim/CharacterRom.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PinLevels.h"
+#include "sim/PinLevels.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "RecordingPortWriter.h"
+#include "tests/support/RecordingPortWriter.h"
 
-#include <DisplayDriver.h>
+#include "driver/DisplayDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FixedClock.h"
-#include "Transcript.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/Transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <Windows1252CharacterSet.h>
+#include "driver/Windows1252CharacterSet.h"
 
 #include <gtest/gtest.h>
 

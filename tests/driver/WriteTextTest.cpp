@@ -1,4 +1,4 @@
-#include "Transcript.h"
+#include "tests/support/Transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <RecordingPortWriter.h>
-#include <VirtualCounter.h>
-#include <frmMain.h>
+#include "panel/frmMain.h"
+#include "tests/support/RecordingPortWriter.h"
+#include "tests/support/VirtualCounter.h"
 
 #include <QStringList>
 

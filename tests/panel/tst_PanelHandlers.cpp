@@ -1,6 +1,6 @@
 // What each handler writes to the port: the load, the six buttons, closing,
 // keys that must run nothing, and the end of the program after an error.
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

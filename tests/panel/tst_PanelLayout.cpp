@@ -1,6 +1,6 @@
 // The window's face: every control's place, size, colour, caption and focus,
 // and what the eye sees of the frame, the labels and the button captions.
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QApplication>
 #include <QDialog>

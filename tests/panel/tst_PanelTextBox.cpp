@@ -1,6 +1,6 @@
 // The text box takes at most 32 characters, counted as characters rather than
 // UTF-16 units, typed or pasted, and no line break.
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // The program's run: load hidden, show centred, end with the panel's closing,
 // and end early, unshown or with status 1, after an error.
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
-#include <RunPanel.h>
+#include "panel/RunPanel.h"
 
 #include <QApplication>
 #include <QPushButton>

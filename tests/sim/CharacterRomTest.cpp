@@ -1,6 +1,6 @@
 // The character generator: CGRAM patterns, the two ROM variants and the
 // placeholder.
-#include <CharacterRom.h>
+#include "sim/CharacterRom.h"
 
 #include <gtest/gtest.h>
 

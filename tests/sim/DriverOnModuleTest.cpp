@@ -1,10 +1,10 @@
 // The display driver on the emulated module: every operation leaves the
 // display as the driver promises, and none breaks a timing rule.
-#include "ModuleBus.h"
-#include "VirtualCounter.h"
+#include "tests/sim/ModuleBus.h"
+#include "tests/support/VirtualCounter.h"
 
-#include <DisplayDriver.h>
-#include <EmulatedModule.h>
+#include "driver/DisplayDriver.h"
+#include "sim/EmulatedModule.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +58,12 @@ TEST_F(DriverOnModule, InitializeDisplayGreetsOnTwoLinesWithTheCursorOn) {
     driver.InitializeDisplay();
 
     ExpectShown("LCD", "Initialized", CursorCell{1, 11});
-    EXPECT_TRUE(module.EightBitBus());
-    EXPECT_TRUE(module.TwoLines());
-    EXPECT_FALSE(module.LargeFont());
-    EXPECT_TRUE(module.DisplayOn());
-    EXPECT_TRUE(module.CursorOn());
-    EXPECT_FALSE(module.BlinkOn());
+    EXPECT_TRUE(module.State().eightBitBus);
+    EXPECT_TRUE(module.State().twoLines);
+    EXPECT_FALSE(module.State().largeFont);
+    EXPECT_TRUE(module.State().displayOn);
+    EXPECT_TRUE(module.State().cursorOn);
+    EXPECT_FALSE(module.State().blinkOn);
 }
 
 struct OperationCase {

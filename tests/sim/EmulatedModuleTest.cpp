@@ -1,6 +1,6 @@
 // The module's face to a view: its sizes, its refusals and its change signal.
-#include "ModuleBus.h"
-#include "VirtualCounter.h"
+#include "tests/sim/ModuleBus.h"
+#include "tests/support/VirtualCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The value change dump of the pins, line by line.
-#include "ModuleBus.h"
+#include "tests/sim/ModuleBus.h"
 
 #include <gtest/gtest.h>
 

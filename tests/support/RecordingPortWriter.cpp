@@ -1,4 +1,4 @@
-#include "RecordingPortWriter.h"
+#include "tests/support/RecordingPortWriter.h"
 
 #include <iomanip>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VirtualCounter.h"
+#include "tests/support/VirtualCounter.h"
 
-#include <DisplayDriver.h>
+#include "driver/DisplayDriver.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <DisplayDriver.h>
+#include "driver/DisplayDriver.h"
 
 #include <cstdint>
 

@@ -1,0 +1,97 @@
+#include "platform/linux/PpdevPortWriter.h"
+
+#include "platform/linux/LinuxPpdevSystemCalls.h"
+#include "platform/linux/PortError.h"
+#include "platform/linux/PpdevErrorMessage.h"
+
+#include "driver/PortRegisters.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+
+// linux/ppdev.h builds its request numbers with the _IO macros of sys/ioctl.h.
+#include <linux/ppdev.h>
+
+namespace veldrin {
+namespace {
+
+struct RegisterWrite {
+    unsigned long request;
+    PpdevStep step;
+};
+
+// PPWDATA puts the byte on pins 2-9 as it is. PPWCONTROL writes the control
+// register's raw bits 0-3 with no inversion of its own, so the driver's values
+// (bit 0 set gives pin 1 low) reach the connector unchanged.
+std::optional<RegisterWrite> RegisterWriteFor(std::uint16_t port) {
+    switch (port) {
+    case DataPort:
+        return RegisterWrite{PPWDATA, PpdevStep::WriteData};
+    case ControlPort:
+        return RegisterWrite{PPWCONTROL, PpdevStep::WriteControl};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+PpdevPortWriter::PpdevPortWriter(std::string device, std::unique_ptr<PpdevSystemCalls> calls)
+    : device_(std::move(device)), calls_(std::move(calls)) {}
+
+PpdevPortWriter::~PpdevPortWriter() {
+    if (descriptor_) {
+        // Nothing can be done about a failure here; closing releases the port
+        // in any case.
+        calls_->Ioctl(*descriptor_, PPRELEASE, nullptr);
+        calls_->Close(*descriptor_);
+    }
+}
+
+std::unique_ptr<PpdevSystemCalls> PpdevPortWriter::RealSystemCalls() {
+    return std::make_unique<LinuxPpdevSystemCalls>();
+}
+
+void PpdevPortWriter::PortOut(std::uint16_t port, std::uint8_t value) {
+    const auto write = RegisterWriteFor(port);
+    if (!write) {
+        throw std::invalid_argument(UnknownPortMessage(device_, port));
+    }
+    if (!descriptor_) {
+        descriptor_ = OpenAndClaim();
+    }
+    unsigned char byte = value;
+    const SystemCallResult result = calls_->Ioctl(*descriptor_, write->request, &byte);
+    if (result.Failed()) {
+        throw PortError(PpdevErrorMessage(device_, write->step, result.error));
+    }
+}
+
+int PpdevPortWriter::OpenAndClaim() {
+    const SystemCallResult opened = calls_->Open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened.Failed()) {
+        throw PortError(PpdevErrorMessage(device_, PpdevStep::Open, opened.error));
+    }
+    const int descriptor = opened.value;
+
+    // No PPEXCL: an exclusive claim fails whenever the printer driver lp is
+    // loaded. The claim waits while lp is printing; a signal cuts the wait
+    // short with EINTR, and then the claim is simply made again.
+    //
+    // Claiming restores the handle's saved control value, which for a new
+    // handle is 0x0C: pin 1, the module's E line, goes high until the first
+    // control write brings it down.
+    SystemCallResult claimed;
+    do {
+        claimed = calls_->Ioctl(descriptor, PPCLAIM, nullptr);
+    } while (claimed.Failed() && claimed.error == EINTR);
+    if (claimed.Failed()) {
+        calls_->Close(descriptor);
+        throw PortError(PpdevErrorMessage(device_, PpdevStep::Claim, claimed.error));
+    }
+    return descriptor;
+}
+
+} // namespace veldrin

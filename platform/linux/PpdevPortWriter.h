@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/linux/PpdevSystemCalls.h"
+
+#include "driver/PortWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace veldrin {
+
+// Writes the parallel port's data and control registers through the kernel's
+// ppdev driver, so the panel needs no root rights and shares the port politely
+// with the printer driver. The device is opened and claimed at the first
+// PortOut, not at construction; after that each PortOut is exactly one ioctl.
+// Destruction releases the port and closes the device.
+class PpdevPortWriter final : public PortWriter {
+public:
+    // The kernel's first parallel port, at 0x378 on a standard PC.
+    static constexpr const char* FirstParallelPort = "/dev/parport0";
+
+    explicit PpdevPortWriter(std::string device = FirstParallelPort,
+                             std::unique_ptr<PpdevSystemCalls> calls = RealSystemCalls());
+    ~PpdevPortWriter() override;
+
+    PpdevPortWriter(const PpdevPortWriter&) = delete;
+    PpdevPortWriter& operator=(const PpdevPortWriter&) = delete;
+
+    // Throws std::invalid_argument for a port other than DataPort and
+    // ControlPort, and PortError when the device cannot be opened, claimed or
+    // written. A failed bind leaves the writer unbound; the next call tries
+    // again.
+    void PortOut(std::uint16_t port, std::uint8_t value) override;
+
+    // The system calls of the running kernel.
+    static std::unique_ptr<PpdevSystemCalls> RealSystemCalls();
+
+private:
+    [[nodiscard]] int OpenAndClaim();
+
+    std::string device_;
+    std::unique_ptr<PpdevSystemCalls> calls_;
+    std::optional<int> descriptor_; // set while the port is claimed
+};
+
+} // namespace veldrin

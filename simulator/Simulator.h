@@ -1,0 +1,39 @@
+#pragma once
+
+#include "simulator/ModuleChanges.h"
+#include "simulator/ModuleWindow.h"
+#include "simulator/SimOptions.h"
+#include "simulator/VisibleTextEcho.h"
+
+#include "panel/frmMain.h"
+#include "platform/linux/MonotonicCounter.h"
+#include "sim/EmulatedModule.h"
+
+#include <fstream>
+
+namespace veldrin::sim {
+
+// The whole simulator: the panel's window with its driver on the emulated
+// module's port, the module's own window beside it, and the text echo, all on
+// the system's monotonic counter. The members are declared in the order they
+// depend on each other, so each outlives what uses it.
+class Simulator {
+public:
+    explicit Simulator(const SimOptions& options);
+
+    // Opens the trace if one was asked for, then loads and runs the panel;
+    // returns the program's exit status.
+    int Run();
+
+private:
+    SimOptions options_;
+    MonotonicCounter counter_;
+    std::ofstream trace_;
+    EmulatedModule module_;
+    ModuleChanges changes_;
+    frmMain panel_;
+    ModuleWindow moduleWindow_;
+    VisibleTextEcho echo_;
+};
+
+} // namespace veldrin::sim

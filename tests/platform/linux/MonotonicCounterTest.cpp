@@ -1,0 +1,49 @@
+#include "platform/linux/MonotonicCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace veldrin {
+namespace {
+
+std::int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST(MonotonicCounterTest, CountsNanoseconds) {
+    MonotonicCounter counter;
+    std::int64_t frequency = 0;
+    EXPECT_TRUE(counter.QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency, 1'000'000'000);
+}
+
+// A reading in other units or from another clock (the wall clock, say) falls
+// outside the monotonic clock's readings taken around it.
+TEST(MonotonicCounterTest, ReadsTheMonotonicClock) {
+    MonotonicCounter counter;
+    const std::int64_t before = SteadyNanoseconds();
+    std::int64_t reading = 0;
+    EXPECT_TRUE(counter.QueryPerformanceCounter(&reading));
+    const std::int64_t after = SteadyNanoseconds();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
+}
+
+TEST(MonotonicCounterTest, ReadingsNeverGoBack) {
+    MonotonicCounter counter;
+    std::int64_t previous = 0;
+    counter.QueryPerformanceCounter(&previous);
+    for (int i = 0; i < 100'000; ++i) {
+        std::int64_t reading = 0;
+        counter.QueryPerformanceCounter(&reading);
+        ASSERT_GE(reading, previous) << "reading " << i;
+        previous = reading;
+    }
+}
+
+} // namespace
+} // namespace veldrin

@@ -1,0 +1,201 @@
+#include "tests/simulator/DrivenModule.h"
+
+#include "simulator/ModuleView.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <bitset>
+
+using veldrin::sim::CursorCell;
+using veldrin::sim::Glyph;
+using veldrin::sim::ModuleOptions;
+using veldrin::sim::ModuleView;
+using namespace veldrin::sim::testing;
+
+namespace {
+
+constexpr int Rows = 2;
+constexpr int DotRows = 8;
+constexpr int DotColumns = 5;
+constexpr std::uint8_t FullRow = 0x1F;
+
+QImage Picture(ModuleView& view) {
+    view.Refresh();
+    return view.grab().toImage();
+}
+
+bool DotLit(const QImage& picture, int row, int column, int dotRow, int dotColumn) {
+    const QPoint centre = ModuleView::DotRect(row, column, dotRow, dotColumn).center();
+    const QRgb colour = picture.pixel(centre) & RGB_MASK;
+    if (colour != (ModuleView::LitDot & RGB_MASK) && colour != (ModuleView::UnlitDot & RGB_MASK)) {
+        qFatal("dot (%d,%d) of cell (%d,%d) is neither lit nor unlit: #%06x", dotRow, dotColumn,
+               row, column, colour);
+    }
+    return colour == (ModuleView::LitDot & RGB_MASK);
+}
+
+// The glyph the picture shows in one cell, read back dot by dot.
+Glyph DrawnGlyph(const QImage& picture, int row, int column) {
+    Glyph glyph{};
+    for (int dotRow = 0; dotRow < DotRows; ++dotRow) {
+        for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
+            if (DotLit(picture, row, column, dotRow, dotColumn)) {
+                glyph[dotRow] |= 1 << (DotColumns - 1 - dotColumn);
+            }
+        }
+    }
+    return glyph;
+}
+
+int LitPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            count += (picture.pixel(x, y) & RGB_MASK) == (ModuleView::LitDot & RGB_MASK);
+        }
+    }
+    return count;
+}
+
+int DotsIn(const Glyph& glyph) {
+    int dots = 0;
+    for (const std::uint8_t row : glyph) {
+        dots += static_cast<int>(std::bitset<8>(row).count());
+    }
+    return dots;
+}
+
+QString Dots(const Glyph& glyph) {
+    QString text;
+    for (const std::uint8_t row : glyph) {
+        text += QString::number(row & FullRow, 2).rightJustified(DotColumns, '0') + ' ';
+    }
+    return text;
+}
+
+} // namespace
+
+class ModuleViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void DotsAreLaidOutLeftToRightTopToBottomWithGaps();
+    void GreetingLightsEachCellsGlyphAndTheCursorUnderline_data();
+    void GreetingLightsEachCellsGlyphAndTheCursorUnderline();
+    void CgramPatternIsDrawnForItsCode();
+    void DisplayOffLightsNoDot();
+    void BlinkAlternatesFullBlockAndCharacterOnlyWhileOn();
+};
+
+void ModuleViewTest::DotsAreLaidOutLeftToRightTopToBottomWithGaps() {
+    // Neighbouring dots, cells and rows never touch, so a person sees the dot matrix.
+    const QRect dot = ModuleView::DotRect(0, 0, 0, 0);
+    QVERIFY(ModuleView::DotRect(0, 0, 0, 1).left() > dot.right() + 1);
+    QVERIFY(ModuleView::DotRect(0, 0, 1, 0).top() > dot.bottom() + 1);
+    const int cellGap =
+        ModuleView::DotRect(0, 1, 0, 0).left() - ModuleView::DotRect(0, 0, 0, 4).right();
+    const int dotGap = ModuleView::DotRect(0, 0, 0, 1).left() - dot.right();
+    QVERIFY(cellGap > dotGap);
+    QVERIFY(ModuleView::DotRect(1, 0, 0, 0).top() >
+            ModuleView::DotRect(0, 0, 7, 0).bottom() + dotGap);
+}
+
+void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<veldrin::sim::CharacterRomVariant>("rom");
+    QTest::newRow("16 columns, A00") << 16 << veldrin::sim::CharacterRomVariant::A00;
+    QTest::newRow("8 columns: cursor beyond the glass")
+        << 8 << veldrin::sim::CharacterRomVariant::A00;
+    QTest::newRow("40 columns, A02") << 40 << veldrin::sim::CharacterRomVariant::A02;
+}
+
+void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline() {
+    QFETCH(int, columns);
+    QFETCH(veldrin::sim::CharacterRomVariant, rom);
+    DrivenModule display(ModuleOptions{columns, rom});
+    display.driver.InitializeDisplay();
+    ModuleView view(display.module);
+    const QImage picture = Picture(view);
+    QCOMPARE(picture.size(), view.sizeHint());
+
+    // The cursor stands after "Initialized", on line two's twelfth cell.
+    const CursorCell cursor{1, 11};
+    const bool cursorVisible = cursor.column < columns;
+    int expectedDots = 0;
+    for (int row = 0; row < Rows; ++row) {
+        const std::vector<std::uint8_t> codes = display.module.VisibleCodes(row);
+        for (int column = 0; column < columns; ++column) {
+            Glyph expected = display.module.GlyphAt(codes.at(column));
+            if (cursorVisible && row == cursor.row && column == cursor.column) {
+                QCOMPARE(codes.at(column), std::uint8_t{' '});
+                expected[DotRows - 1] = FullRow; // the underline cursor
+            }
+            QVERIFY2(DrawnGlyph(picture, row, column) == expected,
+                     qPrintable(QStringLiteral("cell (%1,%2) code 0x%3: drew %4, expected %5")
+                                    .arg(row)
+                                    .arg(column)
+                                    .arg(codes.at(column), 2, 16, QLatin1Char('0'))
+                                    .arg(Dots(DrawnGlyph(picture, row, column)), Dots(expected))));
+            expectedDots += DotsIn(expected);
+        }
+    }
+    // Nothing else on the glass is drawn in the lit colour.
+    const QSize dot = ModuleView::DotRect(0, 0, 0, 0).size();
+    QCOMPARE(LitPixels(picture), expectedDots * dot.width() * dot.height());
+    // "LCD" and "Initialized" light dots at all: the glyphs are not blank.
+    QVERIFY(DotsIn(display.module.GlyphAt('L')) > 0);
+    QVERIFY(DotsIn(display.module.GlyphAt('I')) > 0);
+}
+
+void ModuleViewTest::CgramPatternIsDrawnForItsCode() {
+    DrivenModule display;
+    display.driver.InitializeDisplay();
+    const Glyph pattern{0x0A, 0x15, 0x0A, 0x15, 0x0A, 0x15, 0x0A, 0x00};
+    display.driver.WriteInstruction(SetCgramAddress); // pattern 0, first row
+    for (const std::uint8_t row : pattern) {
+        display.driver.WriteDataByte(row);
+    }
+    display.driver.WriteInstruction(SetDdramAddress); // line one, first cell
+    display.driver.WriteDataByte(0x00);
+
+    ModuleView view(display.module);
+    QVERIFY2(DrawnGlyph(Picture(view), 0, 0) == pattern, "CGRAM pattern 0 not drawn for code 0");
+}
+
+void ModuleViewTest::DisplayOffLightsNoDot() {
+    DrivenModule display;
+    display.driver.InitializeDisplay();
+    ModuleView view(display.module);
+    QVERIFY(LitPixels(Picture(view)) > 0);
+
+    display.driver.WriteInstruction(DisplayOff);
+    QCOMPARE(LitPixels(Picture(view)), 0);
+}
+
+void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {
+    DrivenModule display;
+    display.driver.InitializeDisplay();
+    ModuleView view(display.module);
+    view.Refresh();
+    QVERIFY2(!view.BlinkTimerRunning(), "no timer may run while nothing blinks");
+
+    display.driver.WriteInstruction(DisplayOnBlinkOnly); // underline off, blink on
+    const Glyph block{FullRow, FullRow, FullRow, FullRow, FullRow, FullRow, FullRow, FullRow};
+    QImage picture = Picture(view);
+    QVERIFY(view.BlinkTimerRunning());
+    QVERIFY2(DrawnGlyph(picture, 1, 11) == block, "blink starts with the block shown");
+    QCOMPARE(DrawnGlyph(picture, 1, 10), display.module.GlyphAt('d'));
+
+    view.ToggleBlinkPhase();
+    QCOMPARE(DrawnGlyph(view.grab().toImage(), 1, 11), display.module.GlyphAt(' '));
+    view.ToggleBlinkPhase();
+    QVERIFY(DrawnGlyph(view.grab().toImage(), 1, 11) == block);
+
+    display.driver.WriteInstruction(DisplayOff);
+    view.Refresh();
+    QVERIFY(!view.BlinkTimerRunning());
+}
+
+QTEST_MAIN(ModuleViewTest)
+#include "ModuleViewTest.moc"

@@ -1,0 +1,116 @@
+#include "simulator/SimOptions.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using veldrin::sim::CharacterRomVariant;
+using veldrin::sim::ParseCommandLine;
+using Arguments = std::vector<std::string>;
+
+Q_DECLARE_METATYPE(Arguments)
+
+class SimOptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void AcceptedCommandLinesGiveTheirOptions_data();
+    void AcceptedCommandLinesGiveTheirOptions();
+    void BadCommandLinesGiveOneLineNamingWhatIsAccepted_data();
+    void BadCommandLinesGiveOneLineNamingWhatIsAccepted();
+    void HelpPrintsUsageAndSucceeds();
+    void VersionPrintsOneLineAndSucceeds();
+};
+
+void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions_data() {
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("a02");
+    QTest::addColumn<QString>("vcd");
+
+    QTest::newRow("defaults") << Arguments{} << 16 << false << QString();
+    QTest::newRow("each width") << Arguments{"--columns", "8"} << 8 << false << QString();
+    QTest::newRow("20") << Arguments{"--columns", "20"} << 20 << false << QString();
+    QTest::newRow("24") << Arguments{"--columns=24"} << 24 << false << QString();
+    QTest::newRow("40 and A02") << Arguments{"--columns", "40", "--rom", "A02"} << 40 << true
+                                << QString();
+    QTest::newRow("rom A00 given") << Arguments{"--rom=A00"} << 16 << false << QString();
+    QTest::newRow("trace") << Arguments{"--vcd", "out/trace.vcd"} << 16 << false
+                           << QString("out/trace.vcd");
+    QTest::newRow("last one wins")
+        << Arguments{"--columns", "8", "--columns", "20"} << 20 << false << QString();
+}
+
+void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
+    QFETCH(Arguments, arguments);
+    QFETCH(int, columns);
+    QFETCH(bool, a02);
+    QFETCH(QString, vcd);
+
+    const auto commandLine = ParseCommandLine(arguments);
+    QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
+    QCOMPARE(commandLine.options->module.columns, columns);
+    QCOMPARE(commandLine.options->module.rom,
+             a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
+    QCOMPARE(QString::fromStdString(commandLine.options->vcdPath.value_or("")), vcd);
+}
+
+void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<QString>("names"); // what the message must say was wrong
+
+    QTest::newRow("width not made") << Arguments{"--columns", "17"} << "'17' is not a module width";
+    QTest::newRow("width not a number") << Arguments{"--columns", "wide"} << "'wide'";
+    QTest::newRow("width with junk") << Arguments{"--columns=16x"} << "'16x'";
+    QTest::newRow("width empty") << Arguments{"--columns="} << "'' is not a module width";
+    QTest::newRow("unknown rom") << Arguments{"--rom", "A01"} << "'A01' is not a character ROM";
+    QTest::newRow("rom lower case") << Arguments{"--rom", "a02"} << "'a02'";
+    QTest::newRow("columns without value") << Arguments{"--columns"} << "'--columns' needs a value";
+    QTest::newRow("rom without value") << Arguments{"--columns", "8", "--rom"} << "'--rom' needs";
+    QTest::newRow("vcd without value") << Arguments{"--vcd"} << "'--vcd' needs a value";
+    QTest::newRow("vcd empty") << Arguments{"--vcd="} << "'--vcd' needs a file name";
+    QTest::newRow("unknown option") << Arguments{"--lines", "4"} << "unknown option '--lines'";
+    QTest::newRow("Qt's own option")
+        << Arguments{"-platform", "offscreen"} << "unknown option '-platform'";
+    QTest::newRow("stray argument") << Arguments{"16"} << "unexpected argument '16'";
+}
+
+void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
+    QFETCH(Arguments, arguments);
+    QFETCH(QString, names);
+
+    const auto commandLine = ParseCommandLine(arguments);
+    QVERIFY(!commandLine.options);
+    QCOMPARE(commandLine.exitStatus, 2);
+    const QString message = QString::fromStdString(commandLine.message);
+    QVERIFY2(message.startsWith("veldrin-sim: "), qPrintable(message));
+    QVERIFY2(message.contains(names), qPrintable(message));
+    QVERIFY2(message.contains(
+                 "accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help, --version"),
+             qPrintable(message));
+    QCOMPARE(message.count('\n'), 1);
+    QVERIFY(message.endsWith('\n'));
+}
+
+void SimOptionsTest::HelpPrintsUsageAndSucceeds() {
+    for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"--columns", "8", "-h"}}) {
+        const auto commandLine = ParseCommandLine(arguments);
+        QVERIFY(!commandLine.options);
+        QCOMPARE(commandLine.exitStatus, 0);
+        QVERIFY(commandLine.message.starts_with("Usage: veldrin-sim "));
+    }
+}
+
+void SimOptionsTest::VersionPrintsOneLineAndSucceeds() {
+    for (const Arguments& arguments :
+         {Arguments{"--version"}, Arguments{"--rom", "A02", "--version"}}) {
+        const auto commandLine = ParseCommandLine(arguments);
+        QVERIFY(!commandLine.options);
+        QCOMPARE(commandLine.exitStatus, 0);
+        const QString message = QString::fromStdString(commandLine.message);
+        QVERIFY2(QRegularExpression("^veldrin-sim \\d+\\.\\d+\\.\\d+\n$").match(message).hasMatch(),
+                 qPrintable(message));
+    }
+}
+
+QTEST_APPLESS_MAIN(SimOptionsTest)
+#include "SimOptionsTest.moc"

@@ -1,0 +1,156 @@
+#include "tests/simulator/DrivenModule.h"
+
+#include "simulator/ModuleChanges.h"
+#include "simulator/ModuleStatus.h"
+#include "simulator/VisibleTextEcho.h"
+
+#include "driver/PortRegisters.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sstream>
+
+using veldrin::sim::ModuleChanges;
+using veldrin::sim::ModuleOptions;
+using veldrin::sim::ModuleStatusText;
+using veldrin::sim::VisibleTextEcho;
+using namespace veldrin::sim::testing;
+
+namespace {
+
+// The echo and its streams over one driven module.
+struct EchoFixture {
+    explicit EchoFixture(ModuleOptions options = {}) : display(options) {}
+
+    // What was printed since the last call, once queued reports have run.
+    std::string NewLines() {
+        QCoreApplication::processEvents();
+        std::string text = lines.str();
+        lines.str({});
+        return text;
+    }
+
+    DrivenModule display;
+    ModuleChanges changes{display.module};
+    std::ostringstream lines;
+    std::ostringstream diagnostics;
+    VisibleTextEcho echo{display.module, changes, lines, diagnostics};
+};
+
+const std::string Greeting = "|LCD             |\n"
+                             "|Initialized     |\n";
+
+} // namespace
+
+class VisibleTextEchoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void OneOperationGivesOneChangeSignalAfterItHasFinished();
+    void PrintsTheTwoLinesOncePerOperationThatChangesThem();
+    void PadsToTheModulesWidth();
+    void ReportsEachTimingViolationOnceOnDiagnostics();
+    void StatusLineShowsModeAddressAndTiming();
+};
+
+void VisibleTextEchoTest::OneOperationGivesOneChangeSignalAfterItHasFinished() {
+    DrivenModule display;
+    ModuleChanges changes(display.module);
+    QSignalSpy changed(&changes, &ModuleChanges::Changed);
+
+    display.driver.InitializeDisplay(); // dozens of writes that change the module
+    QCOMPARE(changed.count(), 0);       // nothing before control returns to the event loop
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+}
+
+void VisibleTextEchoTest::PrintsTheTwoLinesOncePerOperationThatChangesThem() {
+    EchoFixture fixture;
+    QCOMPARE(fixture.NewLines(), std::string()); // the blank module at power-on prints nothing
+
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), Greeting); // only the finished text, not the cleared screen
+
+    fixture.display.Send(U"Send this data.");
+    QCOMPARE(fixture.NewLines(), std::string("|Send this data. |\n"
+                                             "|                |\n"));
+
+    fixture.display.driver.ReturnHome(); // the cursor moves, the text stays
+    QCOMPARE(fixture.NewLines(), std::string());
+
+    fixture.display.Send(U"Send this data."); // cleared and rewritten the same
+    QCOMPARE(fixture.NewLines(), std::string());
+
+    fixture.display.driver.ClearDisplay();
+    QCOMPARE(fixture.NewLines(), std::string("|                |\n"
+                                             "|                |\n"));
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), Greeting);
+    QCOMPARE(fixture.diagnostics.str(), std::string());
+}
+
+void VisibleTextEchoTest::PadsToTheModulesWidth() {
+    EchoFixture fixture(ModuleOptions{8});
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), std::string("|LCD     |\n"
+                                             "|Initiali|\n"));
+}
+
+void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {
+    EchoFixture fixture;
+    // A clear display 1 us after power-on, long before the 15 ms the module needs.
+    veldrin::PortWriter& port = fixture.display.module.Port();
+    port.PortOut(veldrin::DataPort, 0x01);
+    port.PortOut(veldrin::ControlPort, veldrin::ControlInstructionRest);
+    fixture.display.counter.Set(fixture.display.counter.Now() + 1);
+    port.PortOut(veldrin::ControlPort, veldrin::ControlInstructionPulse);
+    fixture.display.counter.Set(fixture.display.counter.Now() + 1);
+    port.PortOut(veldrin::ControlPort, veldrin::ControlInstructionRest);
+    fixture.NewLines();
+
+    const auto& violations = fixture.display.module.Violations();
+    QVERIFY(!violations.empty());
+    std::string expected;
+    for (const auto& violation : violations) {
+        expected += "veldrin-sim: timing: " + violation.Describe() + "\n";
+    }
+    QCOMPARE(fixture.diagnostics.str(), expected);
+
+    fixture.display.driver.InitializeDisplay(); // a correct sequence adds nothing
+    fixture.NewLines();
+    QCOMPARE(fixture.diagnostics.str(), expected);
+}
+
+void VisibleTextEchoTest::StatusLineShowsModeAddressAndTiming() {
+    DrivenModule display;
+    QCOMPARE(ModuleStatusText(display.module),
+             QStringLiteral("8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK"));
+
+    display.driver.InitializeDisplay();
+    QCOMPARE(ModuleStatusText(display.module),
+             QStringLiteral("8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x4B | timing OK"));
+
+    display.driver.WriteInstruction(SetCgramAddress | 0x05);
+    QCOMPARE(ModuleStatusText(display.module),
+             QStringLiteral("8-bit bus, 2 lines, 5x8 dots | CGRAM address 0x05 | timing OK"));
+
+    // A second instruction while the first one's 37 us are still running.
+    display.driver.StrobeDelayUs = 1;
+    display.driver.WriteInstruction(SetDdramAddress);
+    display.driver.WriteInstruction(SetDdramAddress);
+    const auto& violations = display.module.Violations();
+    QVERIFY(!violations.empty());
+    const QString timing = QStringLiteral("%1 timing violation%2, last: %3")
+                               .arg(violations.size())
+                               .arg(violations.size() == 1 ? "" : "s")
+                               .arg(QString::fromStdString(violations.back().Describe()));
+    QVERIFY2(ModuleStatusText(display.module).endsWith(" | " + timing),
+             qPrintable(ModuleStatusText(display.module)));
+}
+
+QTEST_MAIN(VisibleTextEchoTest)
+#include "VisibleTextEchoTest.moc"
