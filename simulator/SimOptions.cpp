@@ -9,7 +9,7 @@ namespace {
 CommandLine Error(const std::string& what) {
     return {std::nullopt, BadOptionExitStatus,
             "veldrin-sim: " + what + "; accepted: --columns " + ModuleWidthList("|", "|") +
-                ", --rom A00|A02, --vcd FILE, --help\n"};
+                ", --rom A00|A02, --vcd FILE, --help, --version\n"};
 }
 
 std::optional<int> ColumnsFrom(const std::string& text) {
@@ -40,6 +40,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             return {std::nullopt, 0, UsageText()};
+        }
+        if (argument == "--version") {
+            return {std::nullopt, 0, VersionText()};
         }
 
         // "--name value" and "--name=value" both give a value.
@@ -85,6 +88,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "Usage: veldrin-sim [--columns N] [--rom A00|A02] [--vcd FILE]\n"
+           "       veldrin-sim --help | --version\n"
            "\n"
            "Runs the Veldrin test panel on a simulated HD44780 module, drawn in a window of\n"
            "its own. Each time the module's text changes, its two lines are printed here.\n"
@@ -96,9 +100,14 @@ std::string UsageText() {
            "  --rom A00|A02  the character ROM: A00 (Japanese, default) or A02 (European)\n"
            "  --vcd FILE     write the port's pin trace to FILE as a value change dump\n"
            "  --help         show this text\n"
+           "  --version      show the program's version\n"
            "\n"
            "Exit status: 0 when the panel is closed, 1 when the trace file cannot be written\n"
            "or the panel fails, 2 for a bad option.\n";
+}
+
+std::string VersionText() {
+    return "veldrin-sim " VELDRIN_VERSION "\n";
 }
 
 } // namespace veldrin::sim

@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     }
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     QApplication application(qtArgc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     veldrin::sim::Simulator simulator(*commandLine.options);
     return simulator.Run();
