@@ -5,11 +5,15 @@
 # prints after each step. Every wait is a bounded poll for output; nothing
 # here judges how long a step took.
 #
-# Usage: panel-on-simulated-module.sh VELDRIN-SIM SEND-CLOSE-REQUEST
+# The first run's pin trace is then decoded by sigrok's parallel decoder,
+# clocked on E's falling edge, as the README shows.
+#
+# Usage: panel-on-simulated-module.sh VELDRIN-SIM SEND-CLOSE-REQUEST SIGROK-CLI
 set -euo pipefail
 
 sim=$1
 send_close_request=$2
+sigrok_cli=$3
 step_timeout=10
 
 work=$(mktemp -d)
@@ -179,6 +183,35 @@ head -c 4096 "$work/trace.vcd" | grep -q '^\$timescale' || fail "the trace has n
 grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no \$enddefinitions"
 [ "$(grep -c '^#' "$work/trace.vcd")" -gt 100 ] || fail "the trace holds almost no changes"
 echo "ok: the pin trace was written"
+
+# sigrok reads the data bus from the one-bit wires D0-D7. Debian 12's VCD input
+# stops at the first multi-bit value, so the D vector's lines are left out on
+# the way in; compress=1000 shortens every idle stretch to 1 us of samples.
+decode_bus() {
+    local channels=clk=E line
+    for line in 0 1 2 3 4 5 6 7; do channels+=":d$line=D$line"; done
+    local status=0
+    grep -v '^b' "$1" |
+        "$sigrok_cli" -I vcd:compress=1000 -i - \
+            -P "parallel:$channels:clock_edge=falling" -A parallel=items \
+            >"$work/decoded" 2>"$work/sigrok.err" || status=$?
+    # libsigrokdecode 0.5.3 (Debian 12) releases Python's True and False once
+    # too often and aborts as Python shuts down, after all of its output.
+    if [ "$status" -ne 0 ] && ! { [ "$status" -eq 134 ] && grep -q bool_dealloc "$work/sigrok.err"; }; then
+        cat "$work/sigrok.err" >&2
+        fail "sigrok-cli ended with status $status"
+    fi
+    sed -n 's/^parallel-1: //p' "$work/decoded"
+}
+hex_bytes() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+# The load: function set, display on, entry mode, clear, the greeting's
+# first line, the address of line two, its second line; then Clear, and Send
+# (which clears first) with the 32 characters.
+expected="38 0e 06 01 $(hex_bytes LCD) c0 $(hex_bytes Initialized) 01 01 $(hex_bytes "${thirty_three:0:32}")"
+decoded=$(decode_bus "$work/trace.vcd" | head -n "$(wc -w <<<"$expected")" | tr '\n' ' ' | sed 's/ $//')
+[ "$decoded" = "$expected" ] ||
+    fail "sigrok decoded the trace's first bytes as '$decoded', expected '$expected'"
+echo "ok: sigrok decodes the load, Clear and Send from the pin trace"
 
 # Second run: the default 16 columns; closing the panel ends the program
 # also while the module's window is still open.
