@@ -5,6 +5,7 @@
 #include "sim/EmulatedPort.h"
 #include "sim/Hd44780.h"
 #include "sim/PinTrace.h"
+#include "sim/PrintedCharacter.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,9 +13,6 @@
 namespace veldrin::sim {
 
 namespace {
-
-constexpr std::uint8_t FirstPrintable = 0x20;
-constexpr std::uint8_t LastPrintable = 0x7E;
 
 void CheckRow(int row) {
     if (row != 0 && row != 1) {
@@ -81,12 +79,7 @@ std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
 }
 
 std::string EmulatedModule::VisibleText(int row) const {
-    std::string text;
-    for (const std::uint8_t code : VisibleCodes(row)) {
-        const bool printable = code >= FirstPrintable && code <= LastPrintable;
-        text.push_back(printable ? static_cast<char>(code) : '?');
-    }
-    return text;
+    return PrintedText(VisibleCodes(row), parts_->options.rom);
 }
 
 std::optional<CursorCell> EmulatedModule::Cursor() const {

@@ -57,7 +57,8 @@ public:
     // them, row 0 or 1 (else std::invalid_argument). In one-line mode row 0
     // shows the single line and row 1 stays blank, as on a one-line module.
     [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const;
-    // The same codes as ASCII, '?' where not printable.
+    // The same codes as the Unicode characters nearest to their glyphs on
+    // Options().rom, in UTF-8 (see PrintedCharacter).
     [[nodiscard]] std::string VisibleText(int row) const;
     // Where the address counter points, if on screen (not while it points into the CGRAM).
     [[nodiscard]] std::optional<CursorCell> Cursor() const;

@@ -219,3 +219,21 @@ start_sim 16
 expect_lines "greeting on 16 columns" '\|LCD {13}\|' '\|Initialized {5}\|'
 find_windows
 close_panel "closing the panel beside the open module window ends the program with status 0"
+
+# Third run: the European ROM. Text typed with accents reaches the module in
+# Windows-1252 and prints back as typed.
+start_sim 20 --columns 20 --rom A02
+expect_lines "greeting on the A02 ROM" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"
+find_windows
+# xdotool types a character the keymap lacks by binding it to a spare key for
+# a moment, and the panel may read the key after the binding is gone, losing
+# the letter. So the accented letters get keys of their own first.
+read -r -a spare_keys <<<"$(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -n 3 | tr '\n' ' ')"
+[ "${#spare_keys[@]}" -eq 3 ] || fail "the X server's keymap has no three spare keys"
+xmodmap -e "keycode ${spare_keys[0]} = udiaeresis" -e "keycode ${spare_keys[1]} = ssharp" \
+    -e "keycode ${spare_keys[2]} = eacute"
+type_into_text_box "Grüße, café"
+click Send
+# printf pads by bytes: the four accented letters take two bytes each.
+expect_lines "accented text on the A02 ROM" "$(literal "|Grüße, café         |")" "$(literal "$(padded "")")"
+close_panel "closing the panel on the A02 ROM"

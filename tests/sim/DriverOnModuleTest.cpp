@@ -29,8 +29,9 @@ public:
 // advances a microsecond at each reading.
 class DriverOnModule : public ::testing::Test {
 protected:
-    DriverOnModule()
-        : driver(module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
+    explicit DriverOnModule(ModuleOptions options = {})
+        : module(counter, options),
+          driver(module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
                  std::make_unique<FixedClock>()) {
         counter.QueryPerformanceFrequency(&driver.CounterFrequency);
         driver.StrobeDelayUs = 40;
@@ -50,7 +51,7 @@ protected:
     }
 
     VirtualCounter counter{1'000'000, 1};
-    EmulatedModule module{counter};
+    EmulatedModule module;
     DisplayDriver driver;
 };
 
@@ -140,6 +141,51 @@ TEST_F(DriverOnModule, ALongTextWrapsIntoLineTwoAfterFortyPositions) {
     Send(driver, std::u32string(40, U'-') + U"next");
     ExpectShown(std::string(16, '-'), "next", CursorCell{1, 4});
 }
+
+// A text typed into the panel, sent in Windows-1252, and the line a module
+// with that ROM shows for it (UTF-8), on 40 columns.
+struct RomTextCase {
+    std::string name;
+    CharacterRomVariant rom;
+    std::u32string sent;
+    std::string printed;
+};
+
+std::ostream& operator<<(std::ostream& out, const RomTextCase& c) {
+    return out << c.name;
+}
+
+class TextOnRom : public DriverOnModule, public ::testing::WithParamInterface<RomTextCase> {
+protected:
+    TextOnRom() : DriverOnModule({40, GetParam().rom}) {}
+};
+
+TEST_P(TextOnRom, PrintsWhatTheModuleShows) {
+    driver.InitializeDisplay();
+    Send(driver, GetParam().sent);
+    const std::size_t characters = GetParam().sent.size();
+    EXPECT_EQ(module.VisibleText(0), GetParam().printed + std::string(40 - characters, ' '));
+    EXPECT_TRUE(module.Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows1252, TextOnRom,
+    ::testing::Values(
+        RomTextCase{"GermanAndFrenchOnA02", CharacterRomVariant::A02, U"Grüße, café",
+                    "Grüße, café"},
+        // ü is 0xFC, yen in A00's table; ß 0xDF, the semi-voiced mark; é 0xE9,
+        // a superscript minus one that has no Unicode character.
+        RomTextCase{"GermanAndFrenchOnA00", CharacterRomVariant::A00, U"Grüße, café",
+                    "Gr円ﾟe, caf\uFFFD"},
+        RomTextCase{"Latin1CapitalsOnA02", CharacterRomVariant::A02,
+                    U"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ÙÚÛÜÝÞß", "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ÙÚÛÜÝÞß"},
+        RomTextCase{"Latin1SmallLettersOnA02", CharacterRomVariant::A02,
+                    U"àáâãäåæçèéêëìíîïðñòóôõö÷ùúûüýþÿ", "àáâãäåæçèéêëìíîïðñòóôõö÷ùúûüýþÿ"},
+        // Where Windows-1252 has O with stroke, A02 has Phi; where it has the
+        // euro sign (0x80), A02 has Cyrillic Be.
+        RomTextCase{"OtherLettersAtTheSameCodesOnA02", CharacterRomVariant::A02, U"Øø€", "ΦφБ"},
+        RomTextCase{"KatakanaOnA00", CharacterRomVariant::A00, U"¡±", "｡ｱ"}),
+    [](const ::testing::TestParamInfo<RomTextCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace veldrin::sim

@@ -42,11 +42,16 @@ TEST(EmulatedModule, RefusesARowBeyondTheSecond) {
     EXPECT_THROW((void)bus.Module().VisibleText(-1), std::invalid_argument);
 }
 
-TEST(EmulatedModule, VisibleTextMarksCodesOutsidePrintableAscii) {
-    ModuleBus bus;
-    bus.Text("a\x01\x7F\xE4z");
-    EXPECT_EQ(bus.Module().VisibleText(0), fixture::Line("a???z"));
-    EXPECT_EQ(bus.Module().VisibleCodes(0)[3], 0xE4);
+TEST(EmulatedModule, VisibleTextPrintsTheCharactersNearestToTheChosenRomsGlyphs) {
+    // A CGRAM code, then codes the two ROMs draw differently.
+    ModuleBus a00;
+    a00.Text("a\x01\x7F\xE4z");
+    EXPECT_EQ(a00.Module().VisibleText(0), "a\uFFFD\u2190\u03BCz" + std::string(11, ' '));
+    EXPECT_EQ(a00.Module().VisibleCodes(0)[3], 0xE4);
+
+    ModuleBus a02({16, CharacterRomVariant::A02});
+    a02.Text("a\x01\x7F\xE4z");
+    EXPECT_EQ(a02.Module().VisibleText(0), "a\uFFFD\u2302\u00E4z" + std::string(11, ' '));
 }
 
 TEST(EmulatedModule, GlyphsFollowTheChosenRom) {

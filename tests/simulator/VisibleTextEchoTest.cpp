@@ -51,6 +51,7 @@ private slots:
     void OneOperationGivesOneChangeSignalAfterItHasFinished();
     void PrintsTheTwoLinesOncePerOperationThatChangesThem();
     void PadsToTheModulesWidth();
+    void PrintsTheChosenRomsCharactersInUtf8();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
 };
@@ -98,6 +99,15 @@ void VisibleTextEchoTest::PadsToTheModulesWidth() {
     fixture.display.driver.InitializeDisplay();
     QCOMPARE(fixture.NewLines(), std::string("|LCD     |\n"
                                              "|Initiali|\n"));
+}
+
+void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
+    EchoFixture fixture(ModuleOptions{16, veldrin::sim::CharacterRomVariant::A02});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"Grüße, café");
+    QCOMPARE(fixture.NewLines(), std::string("|Grüße, café     |\n"
+                                             "|                |\n"));
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {
