@@ -13,10 +13,10 @@ namespace veldrin::sim {
 
 namespace {
 
-void CheckRow(int row) {
-    if (row != 0 && row != 1) {
-        throw std::invalid_argument("The module has rows 0 and 1; row " + std::to_string(row) +
-                                    " does not exist.");
+void CheckRow(int row, int lines) {
+    if (row < 0 || row >= lines) {
+        throw std::invalid_argument("The module has rows 0 to " + std::to_string(lines - 1) +
+                                    "; row " + std::to_string(row) + " does not exist.");
     }
 }
 
@@ -27,7 +27,7 @@ void CheckRow(int row) {
 // which writes latch, the controller executes them.
 struct EmulatedModule::Parts final : PinListener {
     Parts(HighResolutionCounter& counter, ModuleOptions chosen)
-        : options(chosen), viewport(chosen.columns), port(counter, *this) {}
+        : options(chosen), viewport(chosen.columns, chosen.lines), port(counter, *this) {}
 
     void OnPins(std::int64_t timeNs, PinLevels pins) override {
         if (trace) {
@@ -68,7 +68,7 @@ const ModuleOptions& EmulatedModule::Options() const {
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
-    CheckRow(row);
+    CheckRow(row, parts_->viewport.Lines());
     std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->viewport.Columns()));
     for (std::size_t column = 0; column < codes.size(); ++column) {
         codes[column] =

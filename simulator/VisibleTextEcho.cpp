@@ -13,8 +13,10 @@ VisibleTextEcho::VisibleTextEcho(const EmulatedModule& module, const ModuleChang
 }
 
 void VisibleTextEcho::Report() {
-    const std::string text =
-        "|" + module_.VisibleText(0) + "|\n" + "|" + module_.VisibleText(1) + "|\n";
+    std::string text;
+    for (int row = 0; row < module_.Options().lines; ++row) {
+        text += "|" + module_.VisibleText(row) + "|\n";
+    }
     if (text != lastPrinted_) {
         lines_ << text << std::flush;
         lastPrinted_ = text;

@@ -55,21 +55,25 @@ start_sim() {
 }
 padded() { printf '|%-*s|' "$columns" "$1"; }
 
-# Waits for the next two printed lines and checks them against two
-# extended regular expressions (whole-line matches).
+# Waits for the module's next printout, one line a pattern given (two, or
+# four for a four-line module), and checks each line against its extended
+# regular expression (whole-line matches).
 expect_lines() {
-    local step=$1 first=$2 second=$3
-    have_two_more() { [ "$(wc -l <"$work/out")" -ge $((lines_read + 2)) ]; }
-    if ! poll have_two_more; then
+    local step=$1
+    shift
+    local count=$#
+    have_more() { [ "$(wc -l <"$work/out")" -ge $((lines_read + count)) ]; }
+    if ! poll have_more; then
         kill -0 "$sim_pid" 2>/dev/null || fail "$step: veldrin-sim ended early"
         fail "$step: no new lines printed within $step_timeout s"
     fi
-    local got_first got_second
-    got_first=$(sed -n "$((lines_read + 1))p" "$work/out")
-    got_second=$(sed -n "$((lines_read + 2))p" "$work/out")
-    lines_read=$((lines_read + 2))
-    [[ $got_first =~ ^$first$ ]] || fail "$step: line one is '$got_first', expected /$first/"
-    [[ $got_second =~ ^$second$ ]] || fail "$step: line two is '$got_second', expected /$second/"
+    local line=0 pattern got
+    for pattern in "$@"; do
+        line=$((line + 1))
+        got=$(sed -n "$((lines_read + line))p" "$work/out")
+        [[ $got =~ ^$pattern$ ]] || fail "$step: line $line is '$got', expected /$pattern/"
+    done
+    lines_read=$((lines_read + count))
     echo "ok: $step"
 }
 
@@ -223,3 +227,15 @@ click Send
 # printf pads by bytes: the four accented letters take two bytes each.
 expect_lines "accented text on the A02 ROM" "$(literal "|Grüße, café         |")" "$(literal "$(padded "")")"
 close_panel "closing the panel on the A02 ROM"
+
+# Fourth run: a 20x4 module. The panel drives it as any other, so the 25
+# characters sent run on from the first row into the third.
+start_sim 20 --lines 4 --columns 20
+expect_lines "greeting on a 20x4 module" "$(literal "$(padded LCD)")" \
+    "$(literal "$(padded Initialized)")" "$(literal "$(padded "")")" "$(literal "$(padded "")")"
+find_windows
+type_into_text_box "The quick brown fox jumps"
+click Send
+expect_lines "25 characters on a 20x4 module" "$(literal "$(padded "The quick brown fox ")")" \
+    "$(literal "$(padded "")")" "$(literal "$(padded jumps)")" "$(literal "$(padded "")")"
+close_panel "closing the panel of the 20x4 module"

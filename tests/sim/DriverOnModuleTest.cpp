@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +123,39 @@ TEST_F(DriverOnModule, ALongTextWrapsIntoLineTwoAfterFortyPositions) {
     driver.InitializeDisplay();
     Send(driver, std::u32string(40, U'-') + U"next");
     ExpectShown(std::string(16, '-'), "next", CursorCell{1, 4});
+}
+
+// The panel drives a 20x4 module as it drives any other: text beyond the
+// twentieth character runs on in row 2, the third line of the glass.
+class DriverOnTwentyByFour : public DriverOnModule {
+protected:
+    DriverOnTwentyByFour() : DriverOnModule({20, CharacterRomVariant::A00, 4}) {}
+
+    void ExpectRows(const std::array<std::string, 4>& rows, std::optional<CursorCell> cursor) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(module.VisibleText(row), Line(rows[static_cast<std::size_t>(row)], 20))
+                << "row " << row;
+        }
+        EXPECT_EQ(module.Cursor(), cursor);
+        EXPECT_TRUE(module.Violations().empty());
+    }
+};
+
+TEST_F(DriverOnTwentyByFour, GreetsOnTheFirstTwoRows) {
+    driver.InitializeDisplay();
+    ExpectRows({"LCD", "Initialized", "", ""}, CursorCell{1, 11});
+}
+
+TEST_F(DriverOnTwentyByFour, ATextOfTwentyFiveCharactersContinuesOnTheThirdRow) {
+    driver.InitializeDisplay();
+    Send(driver, U"The quick brown fox jumps");
+    ExpectRows({"The quick brown fox ", "", "jumps", ""}, CursorCell{2, 5});
+}
+
+TEST_F(DriverOnTwentyByFour, TheTimeAndDateUseTheFirstTwoRows) {
+    driver.InitializeDisplay();
+    driver.ShowTimeAndDate();
+    ExpectRows({"Time 12:34:56", "Date 06/05/2024", "", ""}, CursorCell{1, 15});
 }
 
 // A text typed into the panel, sent in Windows-1252, and the line a module

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace veldrin::sim {
 namespace {
@@ -36,10 +37,32 @@ TEST(EmulatedModule, RefusesAColumnCountNoModuleHas) {
     }
 }
 
-TEST(EmulatedModule, RefusesARowBeyondTheSecond) {
+TEST(EmulatedModule, RefusesFourLinesExceptOnSixteenAndTwentyColumns) {
+    veldrin::testing::VirtualCounter counter;
+    for (const auto [columns, lines] : {std::pair{8, 4}, {24, 4}, {40, 4}, {16, 3}, {20, 1}}) {
+        try {
+            EmulatedModule module(counter, {columns, CharacterRomVariant::A00, lines});
+            FAIL() << columns << "x" << lines << " accepted";
+        } catch (const std::invalid_argument& error) {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(std::to_string(columns) + "x" + std::to_string(lines)),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find("4 only with 16 or 20 columns"), std::string::npos) << what;
+        }
+    }
+    for (const int columns : {16, 20}) {
+        EXPECT_NO_THROW(EmulatedModule(counter, {columns, CharacterRomVariant::A00, 4}));
+    }
+}
+
+TEST(EmulatedModule, RefusesARowBeyondTheLast) {
     ModuleBus bus;
     EXPECT_THROW((void)bus.Module().VisibleCodes(2), std::invalid_argument);
     EXPECT_THROW((void)bus.Module().VisibleText(-1), std::invalid_argument);
+    ModuleBus fourLines({20, CharacterRomVariant::A00, 4});
+    EXPECT_EQ(fourLines.Module().VisibleCodes(3).size(), 20U);
+    EXPECT_THROW((void)fourLines.Module().VisibleCodes(4), std::invalid_argument);
 }
 
 TEST(EmulatedModule, VisibleTextPrintsTheCharactersNearestToTheChosenRomsGlyphs) {

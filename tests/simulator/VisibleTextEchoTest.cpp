@@ -52,6 +52,7 @@ private slots:
     void PrintsTheTwoLinesOncePerOperationThatChangesThem();
     void PadsToTheModulesWidth();
     void PrintsTheChosenRomsCharactersInUtf8();
+    void PrintsFourLinesForAFourLineModule();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
 };
@@ -108,6 +109,17 @@ void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
     fixture.display.Send(U"Grüße, café");
     QCOMPARE(fixture.NewLines(), std::string("|Grüße, café     |\n"
                                              "|                |\n"));
+}
+
+void VisibleTextEchoTest::PrintsFourLinesForAFourLineModule() {
+    EchoFixture fixture(ModuleOptions{20, veldrin::sim::CharacterRomVariant::A00, 4});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"The quick brown fox jumps");
+    QCOMPARE(fixture.NewLines(), std::string("|The quick brown fox |\n"
+                                             "|                    |\n"
+                                             "|jumps               |\n"
+                                             "|                    |\n"));
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {
