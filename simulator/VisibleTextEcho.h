@@ -13,7 +13,8 @@ class EmulatedModule;
 class ModuleChanges;
 
 // Prints the text of the module's visible lines (the characters in the DDRAM
-// viewport, whether or not the display is switched on) in UTF-8, each between '|' characters and as many characters
+// viewport, or blanks while the display is switched off, as the glass is
+// dark then) in UTF-8, each between '|' characters and as many characters
 // wide as the module, whenever it differs from the last printout once a
 // display operation has finished; for scripts and runs without a screen. New
 // timing violations and requests the module does not emulate go to the

@@ -53,6 +53,7 @@ private slots:
     void PadsToTheModulesWidth();
     void PrintsTheChosenRomsCharactersInUtf8();
     void PrintsFourLinesForAFourLineModule();
+    void PrintsBlankLinesWhileTheDisplayIsOff();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
 };
@@ -120,6 +121,22 @@ void VisibleTextEchoTest::PrintsFourLinesForAFourLineModule() {
                                              "|                    |\n"
                                              "|jumps               |\n"
                                              "|                    |\n"));
+}
+
+void VisibleTextEchoTest::PrintsBlankLinesWhileTheDisplayIsOff() {
+    EchoFixture fixture;
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), Greeting);
+
+    fixture.display.driver.WriteInstruction(DisplayOff); // the DDRAM keeps the greeting
+    QCOMPARE(fixture.NewLines(), std::string("|                |\n"
+                                             "|                |\n"));
+    fixture.display.Send(U"unseen"); // written, but the glass stays dark
+    QCOMPARE(fixture.NewLines(), std::string());
+
+    fixture.display.driver.WriteInstruction(DisplayOnBlinkOnly);
+    QCOMPARE(fixture.NewLines(), std::string("|unseen          |\n"
+                                             "|                |\n"));
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {
