@@ -28,7 +28,7 @@ struct DrivenModule {
 
     veldrin::testing::VirtualCounter counter;
     EmulatedModule module;
-    veldrin::testing::ClockFace clock{U"12:34:56", U"06/05/2024"};
+    veldrin::testing::ClockFace clock{.time = U"12:34:56", .date = U"06/05/2024"};
     DisplayDriver driver{module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
                          std::make_unique<veldrin::testing::FixedClock>(clock)};
 };
