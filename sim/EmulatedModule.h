@@ -1,6 +1,9 @@
 #pragma once
 
 #include "sim/CharacterRom.h"
+#include "sim/ControllerState.h"
+#include "sim/DdramViewport.h"
+#include "sim/ModuleOptions.h"
 #include "sim/TimingViolation.h"
 
 #include "driver/HighResolutionCounter.h"
@@ -18,18 +21,6 @@
 
 namespace veldrin::sim {
 
-struct ModuleOptions {
-    int columns = 16; // 8, 16, 20, 24 or 40
-    CharacterRomVariant rom = CharacterRomVariant::A00;
-};
-
-struct CursorCell {
-    int row = 0;
-    int column = 0;
-
-    friend bool operator==(const CursorCell&, const CursorCell&) = default;
-};
-
 class EmulatedPort;
 class BusTimingChecker;
 class Hd44780;
@@ -42,7 +33,8 @@ class PinTrace;
 // here; a view learns of changes through the change listener.
 class EmulatedModule {
 public:
-    // Throws std::invalid_argument for a column count the module does not come in.
+    // Throws std::invalid_argument for a size the module does not come in
+    // (see IsModuleSize).
     EmulatedModule(HighResolutionCounter& counter, ModuleOptions options = {});
     ~EmulatedModule();
     EmulatedModule(const EmulatedModule&) = delete;
@@ -54,25 +46,17 @@ public:
     [[nodiscard]] const ModuleOptions& Options() const;
 
     // What the module shows, first the codes of a row: Options().columns of
-    // them, row 0 or 1 (else std::invalid_argument). In one-line mode row 0
-    // shows the single line and row 1 stays blank, as on a one-line module.
+    // them, row 0 to Options().lines - 1 (else std::invalid_argument); see
+    // DdramViewport for which DDRAM addresses each row shows.
     [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const;
-    // The same codes as ASCII, '?' where not printable.
+    // The same codes as the Unicode characters nearest to their glyphs on
+    // Options().rom, in UTF-8 (see PrintedCharacter).
     [[nodiscard]] std::string VisibleText(int row) const;
     // Where the address counter points, if on screen (not while it points into the CGRAM).
     [[nodiscard]] std::optional<CursorCell> Cursor() const;
-    [[nodiscard]] bool DisplayOn() const;
-    [[nodiscard]] bool CursorOn() const;
-    [[nodiscard]] bool BlinkOn() const;
-    [[nodiscard]] bool EightBitBus() const;
-    [[nodiscard]] bool TwoLines() const;
-    [[nodiscard]] bool LargeFont() const; // 5x10 requested
-    [[nodiscard]] std::uint8_t AddressCounter() const;
-    [[nodiscard]] bool AddressingCgram() const;
-    // 0x00-0x7F by address: 0x00-0x4F used in one-line mode, 0x00-0x27 and
-    // 0x40-0x67 in two-line mode.
-    [[nodiscard]] const std::array<std::uint8_t, 128>& Ddram() const;
-    [[nodiscard]] const std::array<std::uint8_t, 64>& Cgram() const;
+    // The controller's registers and RAM: its modes, address counter, DDRAM
+    // and CGRAM.
+    [[nodiscard]] const ControllerState& State() const;
     [[nodiscard]] Glyph GlyphAt(std::uint8_t code) const; // through Options().rom and the CGRAM
     [[nodiscard]] const std::vector<TimingViolation>& Violations() const;
     // Requests not emulated, e.g. a 4-bit bus.

@@ -18,10 +18,9 @@ constexpr int GlassPadding = 10; // green margin around the cells
 constexpr int DotSize = 4;
 constexpr int DotPitch = 5;  // a dot and the gap beside it
 constexpr int CellGapX = 5;  // between the cells of a row
-constexpr int CellGapY = 10; // between the two rows
+constexpr int CellGapY = 10; // between the rows
 constexpr int DotColumns = 5;
 constexpr int DotRows = 8;
-constexpr int Rows = 2;
 
 constexpr int CellWidth = DotColumns * DotPitch - (DotPitch - DotSize);
 constexpr int CellHeight = DotRows * DotPitch - (DotPitch - DotSize);
@@ -50,7 +49,7 @@ ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
 QSize ModuleView::sizeHint() const {
     const int columns = module_.Options().columns;
     return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
-            2 * Inset + Rows * (CellHeight + CellGapY) - CellGapY};
+            2 * Inset + module_.Options().lines * (CellHeight + CellGapY) - CellGapY};
 }
 
 QSize ModuleView::minimumSizeHint() const {
@@ -67,7 +66,7 @@ bool ModuleView::BlinkTimerRunning() const {
 }
 
 void ModuleView::Refresh() {
-    const bool blinking = module_.DisplayOn() && module_.BlinkOn() && module_.Cursor();
+    const bool blinking = module_.State().displayOn && module_.State().blinkOn && module_.Cursor();
     if (blinking && !blinkTimer_->isActive()) {
         blinkBlockShown_ = true;
         blinkTimer_->start();
@@ -83,15 +82,15 @@ void ModuleView::ToggleBlinkPhase() {
 }
 
 Glyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
-    if (!module_.DisplayOn()) {
+    if (!module_.State().displayOn) {
         return {};
     }
     Glyph glyph = module_.GlyphAt(code);
     if (module_.Cursor() == CursorCell{row, column}) {
-        if (module_.CursorOn()) {
+        if (module_.State().cursorOn) {
             glyph[CursorDotRow] = FullDotRow;
         }
-        if (module_.BlinkOn() && blinkBlockShown_) {
+        if (module_.State().blinkOn && blinkBlockShown_) {
             glyph.fill(FullDotRow);
         }
     }
@@ -106,7 +105,7 @@ void ModuleView::paintEvent(QPaintEvent*) {
 
     const QColor lit(LitDot);
     const QColor unlit(UnlitDot);
-    for (int row = 0; row < Rows; ++row) {
+    for (int row = 0; row < module_.Options().lines; ++row) {
         const std::vector<std::uint8_t> codes = module_.VisibleCodes(row);
         for (int column = 0; column < module_.Options().columns; ++column) {
             const Glyph glyph = CellGlyph(row, column, codes.at(column));

@@ -5,7 +5,6 @@
 #include "platform/linux/StandardDescriptors.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include <csignal>
 #include <iostream>
@@ -23,7 +22,7 @@ int main(int argc, char* argv[]) {
     }
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin-sim");
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
     veldrin::sim::Simulator simulator(*commandLine.options);
     return simulator.Run();
 }

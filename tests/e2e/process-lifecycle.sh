@@ -14,12 +14,13 @@ veldrin=$2
 send_close_request=$3
 step_timeout=10
 
+. "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 pid=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,23 +37,10 @@ fail() {
 }
 
 # Polls COMMAND until it succeeds or the step's time is up.
-poll() {
-    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
-    until "$@"; do
-        if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
-            return 1
-        fi
-        sleep 0.02
-    done
-}
+poll() { poll_for "$step_timeout" "$@"; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_ready() { [ -s "$work/display" ]; }
-poll display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_virtual_display || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM
 
 # Starts a program in the background with the signals that the shell would
 # have it ignore (SIGINT) at their defaults; its standard streams are set by
@@ -75,7 +63,6 @@ expect_end() {
     [ "$status" -eq "$expected" ] || fail "$step: status $status, expected $expected"
 }
 
-find_window() { timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1; }
 panel_window() { find_window '^Veldrin$' || fail "$1: the panel window is not shown"; }
 
 declare -A control=(
@@ -204,7 +191,7 @@ if [ -e /dev/parport0 ]; then
     echo "skipped: veldrin 2>&- (this machine has /dev/parport0)"
 else
     start "$veldrin" 2>&-
-    box=$(find_window '^Veldrin$') || fail "veldrin 2>&-: no message box"
+    box=$(find_window "^Veldrin$" "$step_timeout") || fail "veldrin 2>&-: no message box"
     "$send_close_request" "$box"
     expect_end 1 "veldrin 2>&-"
     echo "ok: veldrin with standard error closed shows its error and ends"

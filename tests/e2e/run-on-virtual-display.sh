@@ -20,13 +20,8 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-poll() {
-    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
-    until "$@"; do
-        [ "${EPOCHREALTIME/./}" -le "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
+poll() { poll_for "$step_timeout" "$@"; }
 
 # The signal and whom it goes to: "-" for the script's process group.
 for how in "INT -" "TERM"; do

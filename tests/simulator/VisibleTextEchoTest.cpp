@@ -1,4 +1,4 @@
-#include "tests/simulator/DrivenModule.h"
+#include "tests/sim/DrivenModule.h"
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleStatus.h"
@@ -52,6 +52,9 @@ private slots:
     void PrintsTheTwoLinesOncePerOperationThatChangesThem();
     void EachFinishedOperationPrintsAtOnceAlsoBeforeTheQueueRuns();
     void PadsToTheModulesWidth();
+    void PrintsTheChosenRomsCharactersInUtf8();
+    void PrintsFourLinesForAFourLineModule();
+    void PrintsBlankLinesWhileTheDisplayIsOff();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
 };
@@ -122,6 +125,42 @@ void VisibleTextEchoTest::PadsToTheModulesWidth() {
     fixture.display.driver.InitializeDisplay();
     QCOMPARE(fixture.NewLines(), std::string("|LCD     |\n"
                                              "|Initiali|\n"));
+}
+
+void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
+    EchoFixture fixture(ModuleOptions{16, veldrin::sim::CharacterRomVariant::A02});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"Grüße, café");
+    QCOMPARE(fixture.NewLines(), std::string("|Grüße, café     |\n"
+                                             "|                |\n"));
+}
+
+void VisibleTextEchoTest::PrintsFourLinesForAFourLineModule() {
+    EchoFixture fixture(ModuleOptions{20, veldrin::sim::CharacterRomVariant::A00, 4});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"The quick brown fox jumps");
+    QCOMPARE(fixture.NewLines(), std::string("|The quick brown fox |\n"
+                                             "|                    |\n"
+                                             "|jumps               |\n"
+                                             "|                    |\n"));
+}
+
+void VisibleTextEchoTest::PrintsBlankLinesWhileTheDisplayIsOff() {
+    EchoFixture fixture;
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), Greeting);
+
+    fixture.display.driver.WriteInstruction(DisplayOff); // the DDRAM keeps the greeting
+    QCOMPARE(fixture.NewLines(), std::string("|                |\n"
+                                             "|                |\n"));
+    fixture.display.Send(U"unseen"); // written, but the glass stays dark
+    QCOMPARE(fixture.NewLines(), std::string());
+
+    fixture.display.driver.WriteInstruction(DisplayOnBlinkOnly);
+    QCOMPARE(fixture.NewLines(), std::string("|unseen          |\n"
+                                             "|                |\n"));
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {

@@ -19,8 +19,6 @@ using namespace veldrin::testing;
 
 namespace {
 
-const QStringList Parking{"data 0x00", "control 0x0B"};
-
 // Runs `step` once the event loop is running. The signal's close comes through
 // the event loop after the step, so the run that it fails to end ends later
 // with status 99; a run that passes never waits for that.
@@ -48,13 +46,14 @@ private slots:
         PanelUnderTest panel;
         const SignalCloser closer(panel.window);
         QObject context;
+        Transcript parking;
         WhenRunning(&context, [&] {
-            panel.port.Clear();
+            parking = panel.Expect();
             std::raise(signal);
         });
 
         QCOMPARE(RunPanel(panel.window), 0);
-        QCOMPARE(Trace(panel.port.Writes()), Parking);
+        QCOMPARE(panel.port.Writes(), parking.ParkPort().Writes());
         QVERIFY(!panel.window.isVisible());
         QVERIFY(panel.reported.isEmpty());
     }
@@ -63,8 +62,9 @@ private slots:
         PanelUnderTest panel;
         const SignalCloser closer(panel.window);
         QObject context;
+        Transcript expected;
         WhenRunning(&context, [&] {
-            panel.port.Clear();
+            expected = panel.Expect();
             panel.port.FailWith([](std::size_t made) {
                 if (made == 10) {
                     std::raise(SIGTERM);
@@ -76,7 +76,7 @@ private slots:
 
         QCOMPARE(RunPanel(panel.window), 0);
         // The whole initialisation, then the parking.
-        QCOMPARE(Trace(panel.port.Writes()), Trace(ReferenceDriver().initialisation) + Parking);
+        QCOMPARE(panel.port.Writes(), expected.InitializeDisplay().ParkPort().Writes());
     }
 
     void SignalBeforeTheEventLoopClosesThePanelOnceItRuns() {
@@ -87,7 +87,8 @@ private slots:
         std::raise(SIGHUP);
 
         QCOMPARE(RunPanel(panel.window), 0);
-        QCOMPARE(Trace(panel.port.Writes()), Trace(ReferenceDriver().initialisation) + Parking);
+        Transcript expected;
+        QCOMPARE(panel.port.Writes(), expected.InitializeDisplay().ParkPort().Writes());
     }
 
     void IgnoredSignalStaysIgnoredAndHandlersComeBack() {
@@ -119,4 +120,4 @@ private slots:
 };
 
 QTEST_MAIN(SignalCloserTest)
-#include "tst_SignalCloser.moc"
+#include "SignalCloserTest.moc"
