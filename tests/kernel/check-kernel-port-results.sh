@@ -2,8 +2,9 @@
 # Judges what the guest session recorded: the bytes that QEMU's parallel port
 # handed over (one per fall of E, so exactly the instruction and character
 # bytes a module latches, in order), the registers read back after the window
-# closed, and the two runs that must fail with a message that tells the user
-# what to do. Prints one line per check and exits 1 if any failed.
+# closed, the three runs that must fail with a message that tells the user
+# what to do, and the run that a signal ends. Prints one line per check and
+# exits 1 if any failed.
 #
 # Usage: check-kernel-port-results.sh RESULTS-DIR TYPED-TEXT
 set -uo pipefail
@@ -47,6 +48,11 @@ refused() {
 }
 refused no-ppdev "without ppdev" '[Ll]oad .*parport_pc.*ppdev|modprobe .*parport_pc.*ppdev'
 refused no-lp "without group lp" 'Permission denied.*(\<lp\> group|group \<lp\>)'
+refused held "while the panel holds the port" \
+    'another program has held it for [0-9]+ seconds.*(Wait|close the program)'
+read -r held_from held_box <<<"$(recorded held.uptimes)"
+echo "note: the second veldrin's box showed $(awk -v a="$held_from" -v b="$held_box" \
+    'BEGIN { printf "%.1f", b - a }' 2>/dev/null) s after it started"
 
 # --- The run as a member of lp: the bytes of the greeting and of each click.
 status=$(recorded lp.status)
@@ -99,6 +105,7 @@ fi
 expect_step "Display Time" \
     "$clear $(hex_of "Time $shown_time") $line_two $(hex_of "Date $date")"
 expect_step "Initialize" "$greeting"
+expect_step "the load of the run ended by SIGTERM" "$greeting"
 check "no byte beyond the steps' (the port handed over ${#port[@]}, the steps $offset)" \
     [ "${#port[@]}" -eq "$offset" ]
 
@@ -112,6 +119,20 @@ if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; 
     ok "control register parked at 0x0B in its low five bits (read 0x$control)"
 else
     bad "control register parked at 0x0B in its low five bits (read 0x$control)"
+fi
+
+# --- The run ended by SIGTERM: it closed as by its close button, parking the
+# lines that its load had left at the last character and the data rest.
+status=$(recorded signal.status)
+check "SIGTERM: the panel was shown" [ -s "$results/signal.panel" ]
+check "SIGTERM: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]
+data=$(recorded signal.register-data)
+control=$(recorded signal.register-control)
+check "SIGTERM: data register parked at 0x00 (read 0x$data)" [ "$data" = 00 ]
+if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
+    ok "SIGTERM: control register parked at 0x0B in its low five bits (read 0x$control)"
+else
+    bad "SIGTERM: control register parked at 0x0B in its low five bits (read 0x$control)"
 fi
 
 [ "$failures" -eq 0 ]

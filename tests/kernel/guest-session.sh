@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs as root inside the test's virtual machine, in the host's own root laid
 # over with a writable overlay. It loads the kernel's parallel-port driver the
-# way the README tells a user to, runs veldrin three times against
+# way the README tells a user to, runs veldrin five times against
 # /dev/parport0 and records what happened in /results for the host to judge:
 #
 #   no-ppdev   parport_pc loaded, ppdev not: the program must ask for the modules
 #   no-lp      /dev/parport0 is root:lp 0660, the user is not in lp
 #   lp         the same node, the user in lp: every button clicked, text typed,
 #              the window closed; then the port's registers are read back
+#   held       a second veldrin while the lp run's panel holds the port: it
+#              must say that the port is in use
+#   signal     the panel ended by SIGTERM; the registers are read back again
 #
 # Every wait is a bounded poll. The session judges nothing that the host can
 # judge; it stops early only when the machine itself is not usable.
@@ -136,6 +139,22 @@ if [ -z "$panel" ] || [ -s "$results/lp.stderr" ]; then
     [ -n "$panel" ] && xdotool windowfocus --sync "$panel" key Return
 else
     echo "$panel" >"$results/lp.panel"
+    # The panel holds the port from its first write until it closes: a
+    # second one waits in its claim, then says so in a box of its own.
+    lp_pid=$veldrin_pid
+    start_veldrin held lcdtester
+    held_from=$(cut -d' ' -f1 /proc/uptime)
+    box_beside_panel() {
+        box=$(xdotool search --onlyvisible --name '^Veldrin$' | grep -vx "$panel" | head -n1)
+        [ -n "$box" ]
+    }
+    if poll "$step_timeout" box_beside_panel; then
+        echo "$held_from $(cut -d' ' -f1 /proc/uptime)" >"$results/held.uptimes"
+        echo "$box" >"$results/held.box"
+        xdotool windowfocus --sync "$box" key Return
+    fi
+    end_veldrin held
+    veldrin_pid=$lp_pid
     say "run lp: the panel is shown; clicking"
     # The panel's controls: left, top, width, height in the window's pixels.
     declare -A control=(
@@ -176,6 +195,22 @@ date +%x >"$results/date"
 for register in 888:data 890:control; do
     dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 | tr -d ' \n' \
         >"$results/register-${register#*:}"
+done
+
+# --- The panel ended by a signal: it parks the port as a close does. Its load
+# leaves the registers at the last character and the data strobe's rest,
+# which the parking replaces.
+start_veldrin signal lcdtester
+if [ -n "$(find_visible '^Veldrin$')" ]; then
+    echo shown >"$results/signal.panel"
+    # The program itself, not the shell that as_user runs it from.
+    program_pid=$(ps -o pid= --ppid "$veldrin_pid" | head -n1)
+    kill -TERM "${program_pid:-$veldrin_pid}"
+fi
+end_veldrin signal
+for register in 888:data 890:control; do
+    dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 | tr -d ' \n' \
+        >"$results/signal.register-${register#*:}"
 done
 dmesg >"$results/dmesg"
 exit 0
