@@ -121,8 +121,9 @@ else
     bad "control register parked at 0x0B in its low five bits (read 0x$control)"
 fi
 
-# --- The run ended by SIGTERM: it closed as by its close button, parking the
-# lines that its load had left at the last character and the data rest.
+# --- The run ended by SIGTERM, started with its standard error closed: it
+# showed its panel and closed as by its close button, parking the lines that
+# its load had left at the last character and the data rest.
 status=$(recorded signal.status)
 check "SIGTERM: the panel was shown" [ -s "$results/signal.panel" ]
 check "SIGTERM: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]

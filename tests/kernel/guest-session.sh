@@ -10,7 +10,8 @@
 #              the window closed; then the port's registers are read back
 #   held       a second veldrin while the lp run's panel holds the port: it
 #              must say that the port is in use
-#   signal     the panel ended by SIGTERM; the registers are read back again
+#   signal     the panel, its standard error closed, ended by SIGTERM; the
+#              registers are read back again
 #
 # Every wait is a bounded poll. The session judges nothing that the host can
 # judge; it stops early only when the machine itself is not usable.
@@ -77,11 +78,17 @@ as_user() {
 for user in lcdtester lcdstranger; do id "$user" >"$results/id-$user"; done
 
 veldrin_pid=
+# With a third argument "stderr-closed" the program starts with its standard
+# error closed, as by 2>&-.
 start_veldrin() {
-    local run=$1 user=$2
-    say "run $run: veldrin as $user"
+    local run=$1 user=$2 streams=${3:-}
+    say "run $run: veldrin as $user ${streams}"
     port_size >"$results/$run.port-size-before"
-    as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>"$results/$run.stderr" &
+    if [ "$streams" = stderr-closed ]; then
+        as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>&- &
+    else
+        as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>"$results/$run.stderr" &
+    fi
     veldrin_pid=$!
 }
 veldrin_ended() { ! kill -0 "$veldrin_pid" 2>/dev/null; }
@@ -199,8 +206,9 @@ done
 
 # --- The panel ended by a signal: it parks the port as a close does. Its load
 # leaves the registers at the last character and the data strobe's rest,
-# which the parking replaces.
-start_veldrin signal lcdtester
+# which the parking replaces. Its standard error is closed, which the display
+# connection must not take over.
+start_veldrin signal lcdtester stderr-closed
 if [ -n "$(find_visible '^Veldrin$')" ]; then
     echo shown >"$results/signal.panel"
     # The program itself, not the shell that as_user runs it from.
