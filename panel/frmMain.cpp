@@ -23,14 +23,20 @@ QRect Rect(const panel::Place& place) {
     return {place.left, place.top, place.width, place.height};
 }
 
+QColor Colour(const panel::Rgb& rgb) {
+    return {rgb.red, rgb.green, rgb.blue};
+}
+
 CaptionButton* MakeButton(QWidget* window, const panel::ButtonLayout& layout) {
     auto* button = new CaptionButton(Text(layout.caption), window);
     button->setObjectName(Text(layout.name));
     button->setGeometry(Rect(layout.place));
-    // Under the Fusion style the bevel is drawn in the Button role.
+    // Under the Fusion style the bevel is drawn in the Button role. The
+    // caption's colour goes with the fill, not with the desktop's theme: a
+    // dark theme's light text would vanish on yellow and cyan.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, QColor(layout.background.red, layout.background.green,
-                                              layout.background.blue));
+    palette.setColor(QPalette::Button, Colour(layout.background));
+    palette.setColor(QPalette::ButtonText, Colour(panel::CaptionColour));
     button->setPalette(palette);
     // Enter and Escape must click nothing: no button is default or cancel.
     button->setAutoDefault(false);
@@ -68,6 +74,12 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
     setWindowTitle(Text(panel::WindowCaption));
     setWindowIcon(PanelIcon());
     resize(panel::ClientWidth, panel::ClientHeight);
+    // The controls inherit the window's type size, set in pixels like their
+    // places, so a larger desktop font cannot outgrow them; the face stays
+    // the desktop's.
+    QFont type = font();
+    type.setPixelSize(panel::FontPixels);
+    setFont(type);
 
     // The controls in their order of creation, each at a fixed place and size
     // in pixels. There is no layout: resizing the window moves nothing.
