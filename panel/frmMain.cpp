@@ -1,5 +1,6 @@
 #include "panel/frmMain.h"
 
+#include "panel/AccessibleWindowRole.h"
 #include "panel/CaptionButton.h"
 #include "panel/CharacterLimitValidator.h"
 #include "panel/PanelIcon.h"
@@ -71,6 +72,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
               QCoreApplication::exit(1);
           },
           std::move(clock)) {
+    InstallAccessibleWindowRole<frmMain>();
     setWindowTitle(Text(panel::WindowCaption));
     setWindowIcon(PanelIcon());
     resize(panel::ClientWidth, panel::ClientHeight);
@@ -108,6 +110,9 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
     connect(Initialize, &QPushButton::clicked, this, &frmMain::Initialize_Click);
 
     Label2 = MakeLabel(this, panel::Label2Layout);
+    // The caption over the text box names it for assistive technology. It has
+    // no access key, so the buddy adds no shortcut.
+    Label2->setBuddy(Text1);
     Label1 = MakeLabel(this, panel::Label1Layout);
 
     // The frame around the controls is a drawing on the window's surface:

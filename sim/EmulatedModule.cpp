@@ -15,8 +15,11 @@ namespace {
 constexpr std::uint8_t FirstPrintable = 0x20;
 constexpr std::uint8_t LastPrintable = 0x7E;
 
+// A two-line module: the DDRAM's two lines each have a row of cells.
+constexpr int Lines = 2;
+
 void CheckRow(int row) {
-    if (row != 0 && row != 1) {
+    if (row < 0 || row >= Lines) {
         throw std::invalid_argument("The module has rows 0 and 1; row " + std::to_string(row) +
                                     " does not exist.");
     }
@@ -67,6 +70,10 @@ PortWriter& EmulatedModule::Port() {
 
 const ModuleOptions& EmulatedModule::Options() const {
     return parts_->options;
+}
+
+int EmulatedModule::Rows() const {
+    return Lines;
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {

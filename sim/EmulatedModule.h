@@ -44,6 +44,8 @@ public:
 
     [[nodiscard]] const ModuleOptions& Options() const;
 
+    // The rows of characters on the glass.
+    [[nodiscard]] int Rows() const;
     // What the module shows, first the codes of a row: Options().columns of
     // them, row 0 or 1 (else std::invalid_argument). In one-line mode row 0
     // shows the single line and row 1 stays blank, as on a one-line module.

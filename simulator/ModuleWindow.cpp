@@ -4,6 +4,8 @@
 #include "simulator/ModuleStatus.h"
 #include "simulator/ModuleView.h"
 
+#include "panel/AccessibleWindowRole.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
@@ -21,6 +23,7 @@ ModuleWindow::ModuleWindow(const EmulatedModule& module, const ModuleChanges& ch
                            QWidget* parent)
     : QWidget(parent), module_(module), view_(new ModuleView(module, this)),
       status_(new QLabel(this)) {
+    InstallAccessibleWindowRole<ModuleWindow>();
     setWindowTitle(QStringLiteral("HD44780 module (simulated)"));
 
     status_->setObjectName(QStringLiteral("Status"));

@@ -12,7 +12,7 @@ class ModuleView;
 
 // The simulated hardware beside the panel: a top-level window with the
 // module's glass and one status line under it. It may be moved or closed
-// without ending the program.
+// without ending the program. Assistive technology sees it as a window.
 class ModuleWindow : public QWidget {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 
 #include "panel/PanelStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -364,6 +365,33 @@ private slots:
         PanelUnderTest panel;
         auto* button = panel.Find<QPushButton>(QStringLiteral("Initialize"));
         QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) > button->width() - 10);
+    }
+
+    void AssistiveTechnologySeesAWindowWithNamedControls() {
+        PanelUnderTest panel;
+        panel.Load();
+
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel.window);
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Veldrin"));
+
+        // The text box is named by the caption over it, and labelled by it.
+        QAccessibleInterface* box =
+            QAccessible::queryAccessibleInterface(panel.Find<QLineEdit>(QStringLiteral("Text1")));
+        QCOMPARE(box->role(), QAccessible::EditableText);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("LCD Data"));
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Send this data."));
+        const auto labels = box->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->object(), panel.Find<QLabel>(QStringLiteral("Label2")));
+
+        // Every button reads out its whole caption, however it is drawn.
+        for (QPushButton* button : panel.window.findChildren<QPushButton*>()) {
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(control->role(), QAccessible::Button);
+            QCOMPARE(control->text(QAccessible::Name), button->text());
+        }
     }
 
     void LabelsAreTransparentAlignedAndTakeNoMouse() {

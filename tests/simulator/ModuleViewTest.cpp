@@ -2,6 +2,7 @@
 
 #include "simulator/ModuleView.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -86,6 +87,7 @@ private slots:
     void CgramPatternIsDrawnForItsCode();
     void DisplayOffLightsNoDot();
     void BlinkAlternatesFullBlockAndCharacterOnlyWhileOn();
+    void AssistiveTechnologyReadsTheLinesOfTheGlass();
 };
 
 void ModuleViewTest::DotsAreLaidOutLeftToRightTopToBottomWithGaps() {
@@ -195,6 +197,24 @@ void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {
     display.driver.WriteInstruction(DisplayOff);
     view.Refresh();
     QVERIFY(!view.BlinkTimerRunning());
+}
+
+void ModuleViewTest::AssistiveTechnologyReadsTheLinesOfTheGlass() {
+    DrivenModule display(ModuleOptions{8});
+    ModuleView view(display.module);
+    QAccessibleInterface* glass = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(glass != nullptr);
+    QCOMPARE(glass->role(), QAccessible::StaticText);
+
+    display.driver.InitializeDisplay();
+    view.Refresh();
+    // Every row the module has, as many characters as it shows.
+    QCOMPARE(glass->text(QAccessible::Name), QStringLiteral("LCD     \nInitiali"));
+    QCOMPARE(glass->text(QAccessible::Value), glass->text(QAccessible::Name));
+
+    display.Send(U"Hi");
+    view.Refresh();
+    QCOMPARE(glass->text(QAccessible::Name), QStringLiteral("Hi      \n        "));
 }
 
 QTEST_MAIN(ModuleViewTest)

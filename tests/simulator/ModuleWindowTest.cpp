@@ -3,6 +3,7 @@
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -17,6 +18,7 @@ private slots:
     void StatusLineFollowsTheModuleAfterEachOperation();
     void LongTimingReportWrapsWithoutWideningTheWindow();
     void ShowsBelowThePanelOnlyOnceThePanelIsShown();
+    void AssistiveTechnologySeesAWindowAroundTheModulesText();
 };
 
 void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
@@ -69,6 +71,29 @@ void ModuleWindowTest::ShowsBelowThePanelOnlyOnceThePanelIsShown() {
     QVERIFY(window.isVisible());
     QVERIFY2(window.frameGeometry().top() > panel.frameGeometry().bottom(),
              "the module window covers the panel");
+}
+
+void ModuleWindowTest::AssistiveTechnologySeesAWindowAroundTheModulesText() {
+    DrivenModule display;
+    ModuleChanges changes(display.module);
+    ModuleWindow window(display.module, changes);
+    display.driver.InitializeDisplay();
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(frame != nullptr);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("HD44780 module (simulated)"));
+
+    // Among the window's children: the glass, read as its lines of text.
+    QStringList texts;
+    for (int i = 0; i < frame->childCount(); ++i) {
+        if (frame->child(i)->role() == QAccessible::StaticText) {
+            texts << frame->child(i)->text(QAccessible::Name);
+        }
+    }
+    QVERIFY2(texts.contains(QStringLiteral("LCD             \nInitialized     ")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(ModuleWindowTest)
