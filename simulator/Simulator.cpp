@@ -12,7 +12,7 @@ Simulator::Simulator(const SimOptions& options)
     : options_(options), module_(counter_, options.module), changes_(module_),
       panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
       echo_(module_, changes_, std::cout, std::cerr) {
-    moduleWindow_.ShowBelowOnFirstShow(panel_);
+    moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // The trace reaches the file after each operation, so a run ended by a
     // signal still leaves every finished operation in it.
     QObject::connect(&changes_, &ModuleChanges::Changed, &changes_, [this] { trace_.flush(); });

@@ -25,6 +25,8 @@ poll_for() {
 # arguments go to Xvfb. Returns non-zero, with Xvfb's log on standard error,
 # when the server does not come up within ten seconds.
 start_virtual_display() {
+    # A display number left by an earlier server must not be read as this one's.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
         3>"$work/display" 2>"$work/xvfb.log" &
     virtual_display_pid=$!

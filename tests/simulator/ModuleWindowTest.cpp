@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTest>
 
 using veldrin::sim::ModuleChanges;
@@ -17,7 +18,7 @@ class ModuleWindowTest : public QObject {
 private slots:
     void StatusLineFollowsTheModuleAfterEachOperation();
     void LongTimingReportWrapsWithoutWideningTheWindow();
-    void ShowsBelowThePanelOnlyOnceThePanelIsShown();
+    void ShowsBesideThePanelOnlyOnceThePanelIsOnScreen();
     void AssistiveTechnologySeesAWindowAroundTheModulesText();
 };
 
@@ -57,20 +58,23 @@ void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
     QCOMPARE(window.width(), width);
 }
 
-void ModuleWindowTest::ShowsBelowThePanelOnlyOnceThePanelIsShown() {
+void ModuleWindowTest::ShowsBesideThePanelOnlyOnceThePanelIsOnScreen() {
     DrivenModule display;
     ModuleChanges changes(display.module);
     ModuleWindow window(display.module, changes);
     QWidget panel;
     panel.resize(474, 145);
     panel.move(100, 50);
-    window.ShowBelowOnFirstShow(panel);
+    window.ShowBesidePanelOnceShown(panel);
+    QCoreApplication::processEvents();
     QVERIFY(!window.isVisible());
 
     panel.show();
-    QVERIFY(window.isVisible());
-    QVERIFY2(window.frameGeometry().top() > panel.frameGeometry().bottom(),
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(window.isVisible());
+    QVERIFY2(!window.frameGeometry().intersects(panel.frameGeometry()),
              "the module window covers the panel");
+    QVERIFY(panel.screen()->availableGeometry().contains(window.frameGeometry()));
 }
 
 void ModuleWindowTest::AssistiveTechnologySeesAWindowAroundTheModulesText() {
