@@ -58,6 +58,7 @@ bool ModuleWindow::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == this) {
             removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
+                // move() places a framed window's frame.
                 const QPoint wanted = PlaceFor(frameGeometry().size());
                 if (frameGeometry().topLeft() != wanted) {
                     move(wanted);
@@ -76,14 +77,17 @@ void ModuleWindow::Refresh() {
 void ModuleWindow::ShowBeside() {
     // Until shown this window has no frame: it is placed as if framed like
     // the panel, both being ordinary top-level windows, and placed again
-    // with its own frame once it has one. move() places a window's frame,
-    // but a window manager may take a first place for the client's.
+    // with its own frame once it has one. The first place is given for the
+    // client area, as the panel's is: a window manager may take a frame's
+    // place given before it framed the window for the client's.
     const QRect panelFrame = panel_->frameGeometry();
     const QRect panelClient = panel_->geometry();
     const QMargins frame(
         panelClient.left() - panelFrame.left(), panelClient.top() - panelFrame.top(),
         panelFrame.right() - panelClient.right(), panelFrame.bottom() - panelClient.bottom());
-    move(PlaceFor(sizeHint().grownBy(frame)));
+    const QSize client = sizeHint();
+    const QPoint frameTopLeft = PlaceFor(client.grownBy(frame));
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), client));
     installEventFilter(this);
     show();
 }

@@ -56,6 +56,10 @@ frame_of() {
 framed() { frame_of "$1" >/dev/null; }
 
 # One run on a screen of SIZE; SIDE is where the module's window must open.
+screen_width=
+screen_height=
+where=
+problem=
 check_on_screen() {
     local size=$1 side=$2
     # A later -screen 0 replaces the default one.
@@ -74,23 +78,28 @@ check_on_screen() {
     poll framed "$panel" || fail "$size: the panel was never framed"
     poll framed "$module_window" || fail "$size: the module window was never framed"
 
-    local px py pw ph mx my mw mh screen_width screen_height
-    read -r px py pw ph < <(frame_of "$panel")
-    read -r mx my mw mh < <(frame_of "$module_window")
+    # The module window may be placed once more after its own frame is
+    # known, so its place is polled for.
     screen_width=${size%x*}
     screen_height=${size#*x}
-    local where="panel frame ${pw}x${ph}+${px}+${py}, module frame ${mw}x${mh}+${mx}+${my}"
-    if [ $((mx + mw)) -gt "$px" ] && [ $((px + pw)) -gt "$mx" ] &&
-        [ $((my + mh)) -gt "$py" ] && [ $((py + ph)) -gt "$my" ]; then
-        fail "$size: the module window covers the panel: $where"
-    fi
-    [ "$mx" -ge 0 ] && [ "$my" -ge 0 ] && [ $((mx + mw)) -le "$screen_width" ] &&
-        [ $((my + mh)) -le "$screen_height" ] || fail "$size: the module window is off the screen: $where"
-    case $side in
-        below) [ "$my" -ge $((py + ph)) ] || fail "$size: the module window is not below the panel: $where" ;;
-        beside) [ "$mx" -ge $((px + pw)) ] || [ $((mx + mw)) -le "$px" ] ||
-            fail "$size: the module window is not beside the panel: $where" ;;
-    esac
+    placed() {
+        local px py pw ph mx my mw mh
+        read -r px py pw ph < <(frame_of "$panel")
+        read -r mx my mw mh < <(frame_of "$module_window")
+        where="panel frame ${pw}x${ph}+${px}+${py}, module frame ${mw}x${mh}+${mx}+${my}"
+        problem="the module window covers the panel"
+        [ $((mx + mw)) -le "$px" ] || [ $((px + pw)) -le "$mx" ] ||
+            [ $((my + mh)) -le "$py" ] || [ $((py + ph)) -le "$my" ] || return 1
+        problem="the module window is off the screen"
+        [ "$mx" -ge 0 ] && [ "$my" -ge 0 ] && [ $((mx + mw)) -le "$screen_width" ] &&
+            [ $((my + mh)) -le "$screen_height" ] || return 1
+        problem="the module window is not $side the panel"
+        case $side in
+            below) [ "$my" -ge $((py + ph)) ] ;;
+            beside) [ "$mx" -ge $((px + pw)) ] || [ $((mx + mw)) -le "$px" ] ;;
+        esac
+    }
+    poll placed || fail "$size: $problem: $where"
     echo "ok: $size: the module window opens $side the panel, covering none of it ($where)"
     stop_programs
 }
