@@ -1,5 +1,6 @@
 #include "panel/frmMain.h"
 
+#include "panel/AccessibleWindowRole.h"
 #include "panel/CaptionButton.h"
 #include "panel/CharacterLimitValidator.h"
 #include "panel/PanelIcon.h"
@@ -23,14 +24,20 @@ QRect Rect(const panel::Place& place) {
     return {place.left, place.top, place.width, place.height};
 }
 
+QColor Colour(const panel::Rgb& rgb) {
+    return {rgb.red, rgb.green, rgb.blue};
+}
+
 CaptionButton* MakeButton(QWidget* window, const panel::ButtonLayout& layout) {
     auto* button = new CaptionButton(Text(layout.caption), window);
     button->setObjectName(Text(layout.name));
     button->setGeometry(Rect(layout.place));
-    // Under the Fusion style the bevel is drawn in the Button role.
+    // Under the Fusion style the bevel is drawn in the Button role. The
+    // caption's colour goes with the fill, not with the desktop's theme: a
+    // dark theme's light text would vanish on yellow and cyan.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, QColor(layout.background.red, layout.background.green,
-                                              layout.background.blue));
+    palette.setColor(QPalette::Button, Colour(layout.background));
+    palette.setColor(QPalette::ButtonText, Colour(panel::CaptionColour));
     button->setPalette(palette);
     // Enter and Escape must click nothing: no button is default or cancel.
     button->setAutoDefault(false);
@@ -65,10 +72,17 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
               QCoreApplication::exit(1);
           },
           std::move(clock)) {
+    InstallAccessibleWindowRole<frmMain>();
     core_.SetOperationFinished([this] { emit OperationFinished(); });
     setWindowTitle(Text(panel::WindowCaption));
     setWindowIcon(PanelIcon());
     resize(panel::ClientWidth, panel::ClientHeight);
+    // The controls inherit the window's type size, set in pixels like their
+    // places, so a larger desktop font cannot outgrow them; the face stays
+    // the desktop's.
+    QFont type = font();
+    type.setPixelSize(panel::FontPixels);
+    setFont(type);
 
     // The controls in their order of creation, each at a fixed place and size
     // in pixels. There is no layout: resizing the window moves nothing.
@@ -97,6 +111,9 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
     connect(Initialize, &QPushButton::clicked, this, &frmMain::Initialize_Click);
 
     Label2 = MakeLabel(this, panel::Label2Layout);
+    // The caption over the text box names it for assistive technology. It has
+    // no access key, so the buddy adds no shortcut.
+    Label2->setBuddy(Text1);
     Label1 = MakeLabel(this, panel::Label1Layout);
 
     // The frame around the controls is a drawing on the window's surface:

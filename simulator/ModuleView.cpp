@@ -1,7 +1,10 @@
 #include "simulator/ModuleView.h"
 
+#include "simulator/ModuleViewAccessible.h"
+
 #include "sim/EmulatedModule.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTimer>
 
@@ -38,11 +41,13 @@ constexpr std::chrono::milliseconds BlinkHalfPeriod{205};
 
 ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
     : QWidget(parent), module_(module), blinkTimer_(new QTimer(this)) {
+    ModuleViewAccessible::Install();
     setFixedSize(sizeHint()); // the module's width never changes
     setAttribute(Qt::WA_OpaquePaintEvent);
     blinkTimer_->setInterval(BlinkHalfPeriod);
     blinkTimer_->setTimerType(Qt::PreciseTimer);
     connect(blinkTimer_, &QTimer::timeout, this, &ModuleView::ToggleBlinkPhase);
+    linesAnnounced_ = VisibleLines(); // a new view is read as it is, not announced
     Refresh();
 }
 
@@ -65,6 +70,14 @@ bool ModuleView::BlinkTimerRunning() const {
     return blinkTimer_->isActive();
 }
 
+QString ModuleView::VisibleLines() const {
+    QStringList lines;
+    for (int row = 0; row < module_.Options().lines; ++row) {
+        lines << QString::fromStdString(module_.VisibleText(row));
+    }
+    return lines.join(u'\n');
+}
+
 void ModuleView::Refresh() {
     const bool blinking = module_.State().displayOn && module_.State().blinkOn && module_.Cursor();
     if (blinking && !blinkTimer_->isActive()) {
@@ -74,6 +87,17 @@ void ModuleView::Refresh() {
         blinkTimer_->stop();
     }
     update();
+
+    // A screen reader, when one runs, learns of new characters; the cursor
+    // and the blink alone change nothing it reads.
+    if (QAccessible::isActive()) {
+        const QString lines = VisibleLines();
+        if (lines != linesAnnounced_) {
+            linesAnnounced_ = lines;
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
 }
 
 void ModuleView::ToggleBlinkPhase() {

@@ -3,6 +3,7 @@
 #include "sim/CharacterRom.h"
 
 #include <QRgb>
+#include <QString>
 #include <QWidget>
 
 class QTimer;
@@ -37,6 +38,10 @@ public:
 
     [[nodiscard]] bool BlinkTimerRunning() const;
 
+    // The characters on the glass, one line per row, as text: what assistive
+    // technology reads out.
+    [[nodiscard]] QString VisibleLines() const;
+
 public slots:
     // Redraws from the module's current state; starts the blink timer only
     // while a blinking cursor is on screen, so an idle panel costs no time.
@@ -53,6 +58,7 @@ private:
     const EmulatedModule& module_;
     QTimer* blinkTimer_;
     bool blinkBlockShown_ = true;
+    QString linesAnnounced_; // what assistive technology was last told
 };
 
 } // namespace veldrin::sim

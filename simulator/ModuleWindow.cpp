@@ -1,26 +1,26 @@
 #include "simulator/ModuleWindow.h"
 
 #include "simulator/ModuleChanges.h"
+#include "simulator/ModulePlacement.h"
 #include "simulator/ModuleStatus.h"
 #include "simulator/ModuleView.h"
 
+#include "panel/AccessibleWindowRole.h"
+
 #include <QEvent>
 #include <QLabel>
+#include <QMargins>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace veldrin::sim {
-
-namespace {
-constexpr int GapBelowPanel = 32; // pixels between the panel and this window
-}
 
 ModuleWindow::ModuleWindow(const EmulatedModule& module, const ModuleChanges& changes,
                            QWidget* parent)
     : QWidget(parent), module_(module), view_(new ModuleView(module, this)),
       status_(new QLabel(this)) {
+    InstallAccessibleWindowRole<ModuleWindow>();
     setWindowTitle(QStringLiteral("HD44780 module (simulated)"));
 
     status_->setObjectName(QStringLiteral("Status"));
@@ -38,7 +38,7 @@ ModuleWindow::ModuleWindow(const EmulatedModule& module, const ModuleChanges& ch
     Refresh();
 }
 
-void ModuleWindow::ShowBelowOnFirstShow(QWidget& panel) {
+void ModuleWindow::ShowBesidePanelOnceShown(QWidget& panel) {
     panel_ = &panel;
     panel.installEventFilter(this);
 }
@@ -48,10 +48,23 @@ QString ModuleWindow::StatusText() const {
 }
 
 bool ModuleWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_ && event->type() == QEvent::Show) {
-        panel_->removeEventFilter(this);
-        PlaceBelow(*panel_);
-        show();
+    // A top-level window's first paint comes once the window manager has
+    // framed it, so its frame is known from then on. Acted on right after
+    // the paint, not inside it.
+    if (event->type() == QEvent::Paint && panel_ != nullptr) {
+        if (watched == panel_) {
+            panel_->removeEventFilter(this);
+            QTimer::singleShot(0, this, &ModuleWindow::ShowBeside);
+        } else if (watched == this) {
+            removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                // move() places a framed window's frame.
+                const QPoint wanted = PlaceFor(frameGeometry().size());
+                if (frameGeometry().topLeft() != wanted) {
+                    move(wanted);
+                }
+            });
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -61,16 +74,27 @@ void ModuleWindow::Refresh() {
     status_->setText(ModuleStatusText(module_));
 }
 
-void ModuleWindow::PlaceBelow(const QWidget& panel) {
-    // Centred under the panel, kept on the panel's screen.
-    const QSize size = sizeHint();
-    const QRect panelFrame = panel.frameGeometry();
-    const QRect screen = panel.screen()->availableGeometry();
-    const int x = std::clamp(panelFrame.center().x() - size.width() / 2, screen.left(),
-                             std::max(screen.left(), screen.right() + 1 - size.width()));
-    const int y = std::clamp(panelFrame.bottom() + 1 + GapBelowPanel, screen.top(),
-                             std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    move(x, y);
+void ModuleWindow::ShowBeside() {
+    // Until shown this window has no frame: it is placed as if framed like
+    // the panel, both being ordinary top-level windows, and placed again
+    // with its own frame once it has one. The first place is given for the
+    // client area, as the panel's is: a window manager may take a frame's
+    // place given before it framed the window for the client's.
+    const QRect panelFrame = panel_->frameGeometry();
+    const QRect panelClient = panel_->geometry();
+    const QMargins frame(
+        panelClient.left() - panelFrame.left(), panelClient.top() - panelFrame.top(),
+        panelFrame.right() - panelClient.right(), panelFrame.bottom() - panelClient.bottom());
+    const QSize client = sizeHint();
+    const QPoint frameTopLeft = PlaceFor(client.grownBy(frame));
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), client));
+    installEventFilter(this);
+    show();
+}
+
+QPoint ModuleWindow::PlaceFor(const QSize& frameSize) const {
+    return ModuleFramePosition(panel_->frameGeometry(), frameSize,
+                               panel_->screen()->availableGeometry());
 }
 
 } // namespace veldrin::sim

@@ -12,7 +12,7 @@ class ModuleView;
 
 // The simulated hardware beside the panel: a top-level window with the
 // module's glass and one status line under it. It may be moved or closed
-// without ending the program.
+// without ending the program. Assistive technology sees it as a window.
 class ModuleWindow : public QWidget {
     Q_OBJECT
 
@@ -20,9 +20,11 @@ public:
     ModuleWindow(const EmulatedModule& module, const ModuleChanges& changes,
                  QWidget* parent = nullptr);
 
-    // Shows this window just below the panel once the panel is first shown,
-    // so that a failed load, which never shows the panel, shows neither.
-    void ShowBelowOnFirstShow(QWidget& panel);
+    // Shows this window beside the panel on the panel's screen, covering no
+    // part of it, frames included, once the panel is on screen, so that a
+    // failed load, which never shows the panel, shows neither. The panel's
+    // first paint is the moment: a window manager has framed it by then.
+    void ShowBesidePanelOnceShown(QWidget& panel);
 
     [[nodiscard]] QString StatusText() const;
 
@@ -31,7 +33,9 @@ protected:
 
 private:
     void Refresh();
-    void PlaceBelow(const QWidget& panel);
+    void ShowBeside();
+    // The top left of this window's frame beside the panel, for a frame of that size.
+    [[nodiscard]] QPoint PlaceFor(const QSize& frameSize) const;
 
     const EmulatedModule& module_;
     ModuleView* view_;

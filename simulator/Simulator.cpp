@@ -12,7 +12,7 @@ Simulator::Simulator(const SimOptions& options)
     : options_(options), module_(counter_, options.module), changes_(module_),
       panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
       echo_(module_, changes_, std::cout, std::cerr), closer_(panel_) {
-    moduleWindow_.ShowBelowOnFirstShow(panel_);
+    moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // At the end of each operation, also one that changes nothing on the
     // display, its lines are printed and its part of the trace reaches the
     // file: clicks faster than the operations lose no lines, and a run ended

@@ -18,6 +18,9 @@ struct Rgb {
 inline constexpr Rgb Magenta{255, 0, 255};
 inline constexpr Rgb Yellow{255, 255, 0};
 inline constexpr Rgb Cyan{0, 255, 255};
+// The captions on those fills: black reads on all three (contrast of at
+// least 6.7:1), whatever colours the desktop's theme gives text.
+inline constexpr Rgb CaptionColour{0, 0, 0};
 
 struct Place {
     int left = 0;
@@ -29,6 +32,15 @@ struct Place {
 inline constexpr std::string_view WindowCaption = "Veldrin";
 inline constexpr int ClientWidth = 474;
 inline constexpr int ClientHeight = 145;
+
+// The type size of every control's text, in points at 96 dpi. The layout is
+// fixed, so the type is too: at this size each caption fits its button on at
+// most two lines and each label its height, whatever size the desktop's font
+// has. Like the layout it is scaled with the screen's DPI, so a window sets it
+// in the same pixels at 96 dpi as the places.
+inline constexpr int FontPoints = 9;
+inline constexpr int FontPixels = FontPoints * 96 / 72;
+static_assert(FontPoints * 96 % 72 == 0, "the type size is a whole number of pixels at 96 dpi");
 
 // The characters the text box takes from the user, typed or pasted, and the
 // line the load puts into it.

@@ -27,6 +27,8 @@ poll_for() {
 # session of its own, where a terminal's Ctrl+C does not reach it: the
 # programs it serves keep their display while they close.
 start_virtual_display() {
+    # A display number left by an earlier server must not be read as this one's.
+    rm -f "$work/display"
     setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
         3>"$work/display" 2>"$work/xvfb.log" &
     virtual_display_pid=$!

@@ -4,6 +4,7 @@
 
 #include "panel/PanelStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -13,30 +14,107 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 using namespace veldrin;
 using namespace veldrin::testing;
 
 namespace {
 
-// Rows of pixels in the image's middle band (left and right margins cut off)
-// that hold a pixel much darker than the button's background: the caption's
-// lines of text, counted as runs of such rows.
-int CaptionLineCount(const QImage& image, const QRect& area) {
-    int lines = 0;
+// The desktops a user may run the panel under. Each is set for one test's
+// life; the desktop's palette and fonts come back afterwards.
+enum class Desktop { Defaults, DarkPalette, LargeFont, LargeButtonFont };
+
+class DesktopUnderTest {
+public:
+    explicit DesktopUnderTest(Desktop desktop)
+        : palette_(QApplication::palette()), font_(QApplication::font()) {
+        QFont large = font_;
+        large.setPointSize(14);
+        switch (desktop) {
+        case Desktop::Defaults:
+            break;
+        case Desktop::DarkPalette:
+            // A dark button colour gives light text on dark surfaces throughout.
+            QApplication::setPalette(QPalette(QColor(53, 53, 53)));
+            break;
+        case Desktop::LargeFont:
+            QApplication::setFont(large);
+            break;
+        case Desktop::LargeButtonFont: // as a theme sets one for push buttons alone
+            QApplication::setFont(large, "QPushButton");
+            break;
+        }
+    }
+    ~DesktopUnderTest() {
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_); // also drops a font set for one class
+    }
+    DesktopUnderTest(const DesktopUnderTest&) = delete;
+    DesktopUnderTest& operator=(const DesktopUnderTest&) = delete;
+
+private:
+    QPalette palette_;
+    QFont font_;
+};
+
+// Relative luminance and contrast ratio as the accessibility guidelines
+// define them: 4.5:1 is what normal-sized text needs to be read.
+double Luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double first = Luminance(a);
+    const double second = Luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// What a grab shows of a button's caption within `area`: per row of pixels
+// the fill is the row's most frequent colour (the style shades the fill from
+// top to bottom, never across), and a caption pixel is one that stands out
+// from it.
+struct CaptionOnGrab {
+    int lines = 0;       // runs of rows that hold caption pixels
+    QRect extent;        // around every caption pixel
+    double contrast = 0; // of the caption's strongest pixel to its row's fill
+};
+
+CaptionOnGrab ReadCaption(const QImage& image, const QRect& area) {
+    constexpr double Visible = 1.5; // a pixel that differs this much is seen
+    CaptionOnGrab caption;
     bool inLine = false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        bool dark = false;
-        for (int x = area.left(); x <= area.right() && !dark; ++x) {
-            dark = qGray(image.pixel(x, y)) < 80;
+        std::map<QRgb, int> counts;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
         }
-        if (dark && !inLine) {
-            ++lines;
+        const QColor fill(std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                              return a.second < b.second;
+                          })->first);
+        bool captionRow = false;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double contrast = Contrast(image.pixelColor(x, y), fill);
+            if (contrast >= Visible) {
+                captionRow = true;
+                caption.extent |= QRect(x, y, 1, 1);
+                caption.contrast = std::max(caption.contrast, contrast);
+            }
         }
-        inLine = dark;
+        if (captionRow && !inLine) {
+            ++caption.lines;
+        }
+        inLine = captionRow;
     }
-    return lines;
+    return caption;
 }
 
 bool SameHue(const QColor& seen, const QColor& wanted) {
@@ -45,6 +123,8 @@ bool SameHue(const QColor& seen, const QColor& wanted) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Desktop)
 
 class PanelLayoutTest : public QObject {
     Q_OBJECT
@@ -207,15 +287,27 @@ private slots:
         }
     }
 
-    void CaptionTooWideForItsButtonWrapsOntoTwoLinesInside_data() {
+    void CaptionsStayWholeAndReadableInsideTheirButtonsOnAnyDesktop_data() {
+        QTest::addColumn<Desktop>("desktop");
         QTest::addColumn<QString>("name");
-        for (const char* name : {"Initialize", "Send", "Home", "Clear", "NewLine", "TimeDate"}) {
-            QTest::newRow(name) << QString::fromLatin1(name);
+        const std::pair<const char*, Desktop> desktops[] = {
+            {"defaults", Desktop::Defaults},
+            {"dark palette", Desktop::DarkPalette},
+            {"14-point font", Desktop::LargeFont},
+            {"14-point button font", Desktop::LargeButtonFont},
+        };
+        for (const auto& [label, desktop] : desktops) {
+            for (const char* name :
+                 {"Initialize", "Send", "Home", "Clear", "NewLine", "TimeDate"}) {
+                QTest::addRow("%s, %s", label, name) << desktop << QString::fromLatin1(name);
+            }
         }
     }
 
-    void CaptionTooWideForItsButtonWrapsOntoTwoLinesInside() {
+    void CaptionsStayWholeAndReadableInsideTheirButtonsOnAnyDesktop() {
+        QFETCH(Desktop, desktop);
         QFETCH(QString, name);
+        const DesktopUnderTest theme(desktop);
         PanelUnderTest panel;
         auto* button = panel.Find<QPushButton>(name);
         QStyleOptionButton option;
@@ -225,14 +317,47 @@ private slots:
         const bool fits =
             button->fontMetrics().horizontalAdvance(button->text()) <= contents.width();
 
-        const QImage image = button->grab().toImage();
-        // The whole height inside the bevel, away from its shaded edges.
-        const QRect inside = QRect(QPoint(0, 0), button->size()).adjusted(5, 2, -5, -2);
-        QCOMPARE(CaptionLineCount(image, inside), fits ? 1 : 2);
-        // Nothing of the caption on the bevel's own top and bottom rows.
-        QCOMPARE(CaptionLineCount(image, QRect(5, 2, button->width() - 10, 1)), 0);
-        QCOMPARE(CaptionLineCount(image, QRect(5, button->height() - 3, button->width() - 10, 1)),
-                 0);
+        // The button as the whole panel draws it.
+        const QImage image = panel.window.grab().toImage().copy(button->geometry());
+        // Inside the bevel: its outline and highlight take two pixels a side.
+        const QRect inside = QRect(QPoint(0, 0), button->size()).adjusted(2, 2, -2, -2);
+        const CaptionOnGrab caption = ReadCaption(image, inside);
+        // Readable on its fill: the theme's light text on yellow or cyan is not
+        // (nothing seen at all gives 0).
+        QVERIFY2(caption.contrast >= 4.5,
+                 qPrintable(QStringLiteral("contrast %1:1").arg(caption.contrast)));
+        // A caption too wide for one line wraps onto two.
+        QCOMPARE(caption.lines, fits ? 1 : 2);
+        // Whole: nothing of it reaches the edge of the inside, where a caption
+        // too large for its button is cut off.
+        QVERIFY2(inside.adjusted(1, 1, -1, -1).contains(caption.extent),
+                 qPrintable(QStringLiteral("caption at (%1,%2 %3x%4)")
+                                .arg(caption.extent.x())
+                                .arg(caption.extent.y())
+                                .arg(caption.extent.width())
+                                .arg(caption.extent.height())));
+    }
+
+    void LabelsHoldTheirTextAboveTheTextBoxOnAnyDesktop_data() {
+        QTest::addColumn<Desktop>("desktop");
+        QTest::newRow("defaults") << Desktop::Defaults;
+        QTest::newRow("14-point font") << Desktop::LargeFont;
+    }
+
+    void LabelsHoldTheirTextAboveTheTextBoxOnAnyDesktop() {
+        QFETCH(Desktop, desktop);
+        const DesktopUnderTest theme(desktop);
+        PanelUnderTest panel;
+        // A label cuts off what is taller or wider than its place.
+        for (const char* name : {"Label1", "Label2"}) {
+            auto* label = panel.Find<QLabel>(QString::fromLatin1(name));
+            const QFontMetrics metrics = label->fontMetrics();
+            QVERIFY2(metrics.height() <= label->height(), name);
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), name);
+        }
+        // The text box's line fits inside its 2-pixel frame.
+        auto* box = panel.Find<QLineEdit>(QStringLiteral("Text1"));
+        QVERIFY(box->fontMetrics().height() <= box->height() - 4);
     }
 
     void WithTheDefaultFontTheLongCaptionsDoNotFitOneLine() {
@@ -240,6 +365,33 @@ private slots:
         PanelUnderTest panel;
         auto* button = panel.Find<QPushButton>(QStringLiteral("Initialize"));
         QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) > button->width() - 10);
+    }
+
+    void AssistiveTechnologySeesAWindowWithNamedControls() {
+        PanelUnderTest panel;
+        panel.Load();
+
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel.window);
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Veldrin"));
+
+        // The text box is named by the caption over it, and labelled by it.
+        QAccessibleInterface* box =
+            QAccessible::queryAccessibleInterface(panel.Find<QLineEdit>(QStringLiteral("Text1")));
+        QCOMPARE(box->role(), QAccessible::EditableText);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("LCD Data"));
+        QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Send this data."));
+        const auto labels = box->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->object(), panel.Find<QLabel>(QStringLiteral("Label2")));
+
+        // Every button reads out its whole caption, however it is drawn.
+        for (QPushButton* button : panel.window.findChildren<QPushButton*>()) {
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(button);
+            QCOMPARE(control->role(), QAccessible::Button);
+            QCOMPARE(control->text(QAccessible::Name), button->text());
+        }
     }
 
     void LabelsAreTransparentAlignedAndTakeNoMouse() {

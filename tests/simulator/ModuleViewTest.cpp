@@ -2,6 +2,7 @@
 
 #include "simulator/ModuleView.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -85,6 +86,8 @@ private slots:
     void CgramPatternIsDrawnForItsCode();
     void DisplayOffLightsNoDot();
     void BlinkAlternatesFullBlockAndCharacterOnlyWhileOn();
+    void AssistiveTechnologyReadsTheLinesOfTheGlass_data();
+    void AssistiveTechnologyReadsTheLinesOfTheGlass();
 };
 
 void ModuleViewTest::DotsAreLaidOutLeftToRightTopToBottomWithGaps() {
@@ -207,6 +210,41 @@ void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {
     display.driver.WriteInstruction(DisplayOff);
     view.Refresh();
     QVERIFY(!view.BlinkTimerRunning());
+}
+
+void ModuleViewTest::AssistiveTechnologyReadsTheLinesOfTheGlass_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<QString>("sent"); // after sending 20 characters
+    QTest::newRow("8x2") << 8 << 2 << "LCD     \nInitiali"
+                         << "ABCDEFGH\n        ";
+    // Line one's positions 16 to 19 show on the third row.
+    QTest::newRow("16x4")
+        << 16 << 4 << "LCD             \nInitialized     \n                \n                "
+        << "ABCDEFGHIJKLMNOP\n                \nQRST            \n                ";
+}
+
+void ModuleViewTest::AssistiveTechnologyReadsTheLinesOfTheGlass() {
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+    QFETCH(QString, greeting);
+    QFETCH(QString, sent);
+    DrivenModule display(ModuleOptions{columns, veldrin::sim::CharacterRomVariant::A00, lines});
+    ModuleView view(display.module);
+    QAccessibleInterface* glass = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(glass != nullptr);
+    QCOMPARE(glass->role(), QAccessible::StaticText);
+
+    // Every row the module has, top to bottom, as many characters as it shows.
+    display.driver.InitializeDisplay();
+    view.Refresh();
+    QCOMPARE(glass->text(QAccessible::Name), greeting);
+    QCOMPARE(glass->text(QAccessible::Value), greeting);
+
+    display.Send(U"ABCDEFGHIJKLMNOPQRST");
+    view.Refresh();
+    QCOMPARE(glass->text(QAccessible::Name), sent);
 }
 
 QTEST_MAIN(ModuleViewTest)

@@ -3,7 +3,9 @@
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTest>
 
 using veldrin::sim::ModuleChanges;
@@ -16,7 +18,8 @@ class ModuleWindowTest : public QObject {
 private slots:
     void StatusLineFollowsTheModuleAfterEachOperation();
     void LongTimingReportWrapsWithoutWideningTheWindow();
-    void ShowsBelowThePanelOnlyOnceThePanelIsShown();
+    void ShowsBesideThePanelOnlyOnceThePanelIsOnScreen();
+    void AssistiveTechnologySeesAWindowAroundTheModulesText();
 };
 
 void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
@@ -55,20 +58,46 @@ void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
     QCOMPARE(window.width(), width);
 }
 
-void ModuleWindowTest::ShowsBelowThePanelOnlyOnceThePanelIsShown() {
+void ModuleWindowTest::ShowsBesideThePanelOnlyOnceThePanelIsOnScreen() {
     DrivenModule display;
     ModuleChanges changes(display.module);
     ModuleWindow window(display.module, changes);
     QWidget panel;
     panel.resize(474, 145);
     panel.move(100, 50);
-    window.ShowBelowOnFirstShow(panel);
+    window.ShowBesidePanelOnceShown(panel);
+    QCoreApplication::processEvents();
     QVERIFY(!window.isVisible());
 
     panel.show();
-    QVERIFY(window.isVisible());
-    QVERIFY2(window.frameGeometry().top() > panel.frameGeometry().bottom(),
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(window.isVisible());
+    QVERIFY2(!window.frameGeometry().intersects(panel.frameGeometry()),
              "the module window covers the panel");
+    QVERIFY(panel.screen()->availableGeometry().contains(window.frameGeometry()));
+}
+
+void ModuleWindowTest::AssistiveTechnologySeesAWindowAroundTheModulesText() {
+    DrivenModule display;
+    ModuleChanges changes(display.module);
+    ModuleWindow window(display.module, changes);
+    display.driver.InitializeDisplay();
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(frame != nullptr);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("HD44780 module (simulated)"));
+
+    // Among the window's children: the glass, read as its lines of text.
+    QStringList texts;
+    for (int i = 0; i < frame->childCount(); ++i) {
+        if (frame->child(i)->role() == QAccessible::StaticText) {
+            texts << frame->child(i)->text(QAccessible::Name);
+        }
+    }
+    QVERIFY2(texts.contains(QStringLiteral("LCD             \nInitialized     ")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(ModuleWindowTest)
