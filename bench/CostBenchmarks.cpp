@@ -1,3 +1,5 @@
+#include "bench/CostBenchmarks.h"
+
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 
@@ -14,7 +16,6 @@ void CounterReading(benchmark::State& state) {
         benchmark::DoNotOptimize(now);
     }
 }
-BENCHMARK(CounterReading)->Name("counter reading")->Repetitions(9)->ReportAggregatesOnly(true);
 
 // A counter that moves 50 us at every reading, so every write the emulator
 // sees keeps the bus timing and its checker takes the path a correct driver
@@ -57,7 +58,16 @@ void EmulatedPortOut(benchmark::State& state) {
         ++step;
     }
 }
-BENCHMARK(EmulatedPortOut)->Name("emulated PortOut")->Repetitions(9)->ReportAggregatesOnly(true);
-
 } // namespace
+
+void RegisterCostBenchmarks() {
+    // Nine short runs, their median reported: one run slowed by the machine
+    // moves it little.
+    constexpr int Repetitions = 9;
+    constexpr double RunSeconds = 0.05;
+    for (auto* benchmark : {benchmark::RegisterBenchmark("counter reading", CounterReading),
+                            benchmark::RegisterBenchmark("emulated PortOut", EmulatedPortOut)}) {
+        benchmark->Repetitions(Repetitions)->MinTime(RunSeconds)->ReportAggregatesOnly(true);
+    }
+}
 } // namespace veldrin::bench

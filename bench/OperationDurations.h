@@ -2,9 +2,9 @@
 
 namespace veldrin::bench {
 
-// Prints the duration of the power-up initialisation and of a clear with a
-// 32-character text over an in-memory port, each as a ratio to the lower
-// bound that its fixed waits set.
-void PrintOperationDurations();
+// Registers the power-up initialisation and a clear with a 32-character text
+// over an in-memory port, each reporting its duration as a ratio to the
+// lower bound that its fixed waits set.
+void RegisterOperationDurations();
 
 } // namespace veldrin::bench

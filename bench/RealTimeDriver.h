@@ -5,22 +5,18 @@
 #include "platform/linux/MonotonicCounter.h"
 
 #include "driver/DisplayDriver.h"
+#include "driver/LoadTiming.h"
 
 namespace veldrin::bench {
 
-// A driver on the real counter over an in-memory port, with the timing the
-// window gives it at load: what remains is the cost of the waits themselves.
+// A driver on the real counter over an in-memory port, prepared as the
+// panel's load prepares it: what remains is the cost of the waits themselves.
 struct RealTimeDriver {
     MonotonicCounter counter;
     InMemoryPortWriter port;
     DisplayDriver driver{port, counter};
 
-    RealTimeDriver() {
-        counter.QueryPerformanceFrequency(&driver.CounterFrequency);
-        driver.StrobeDelayUs = 40;
-        driver.SettleDelayUs = 1640;
-        driver.PowerUpDelayUs = 25000;
-    }
+    RealTimeDriver() { PrepareDriver(driver, counter); }
 };
 
 } // namespace veldrin::bench

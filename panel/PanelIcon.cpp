@@ -6,7 +6,7 @@ namespace veldrin {
 
 namespace {
 // The drawing, kept as an XPM so that it is plain text in the source tree;
-// icon/make-png turns the same file into the PNG that is installed.
+// packaging/icons/make-icons turns the same file into the installed PNGs.
 #include "icon/veldrin.xpm"
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "panel/RunPanel.h"
 
+#include "panel/PanelStyle.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
@@ -7,7 +9,7 @@
 namespace veldrin {
 
 int RunPanel(frmMain& window) {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    UsePanelStyle();
     QApplication::setWindowIcon(window.windowIcon());
 
     window.Form_Load();

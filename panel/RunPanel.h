@@ -8,9 +8,8 @@ namespace veldrin {
 // showing it. Otherwise shows it centred on the screen with the focus on
 // Initialize, makes closing the panel end the application even while other
 // top-level windows (a simulated module's) are open, runs the event loop and
-// returns its status (non-zero after a handler's failure). Sets the Fusion
-// style for the whole application, so the buttons show their colours on every
-// desktop, and the panel's icon as the application's.
+// returns its status (non-zero after a handler's failure). Sets the panel's
+// style for the whole application, and the panel's icon as the application's.
 int RunPanel(frmMain& window);
 
 } // namespace veldrin

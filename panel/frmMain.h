@@ -1,12 +1,11 @@
 #pragma once
 
 #include "panel/FatalErrorReporter.h"
-
-#include "driver/DisplayDriver.h"
+#include "panel/core/PanelCore.h"
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QLabel;
@@ -20,23 +19,23 @@ class RectangleOutline;
 // The test panel: six coloured buttons that each run one display operation,
 // and a one-line text box whose content "Send LCD Data" puts on the display.
 // The window owns the DisplayDriver that drives the module over the port
-// writer and counter it is given.
+// writer and counter it is given; what each handler does is the PanelCore's.
 //
 // Every handler runs its operation to the end on the window's thread; the
 // driver's waits are busy waits, so the window takes no event meanwhile. An
-// error in a handler ends the program: the handler reports it through the
-// FatalErrorReporter, marks the window failed and asks the event loop to end
-// with status 1. From then on no handler runs and closing parks nothing, so
-// the port lines stay as the failing write left them.
+// error in a handler ends the program: it is reported through the
+// FatalErrorReporter and the event loop is asked to end with status 1.
 class frmMain : public QWidget {
     Q_OBJECT
 public:
     frmMain(PortWriter& port, HighResolutionCounter& counter,
-            FatalErrorReporter reportFatal = MessageBoxErrorReporter(), QWidget* parent = nullptr);
+            FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
+            std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock(),
+            QWidget* parent = nullptr);
 
-    DisplayDriver& Driver() { return driver_; }
+    DisplayDriver& Driver() { return core_.Driver(); }
     // An error has ended the program's run.
-    [[nodiscard]] bool Failed() const { return failed_; }
+    [[nodiscard]] bool Failed() const { return core_.Failed(); }
 
 public slots:
     void TimeDate_Click();
@@ -60,16 +59,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Runs one handler's work, catching whatever it throws so that no
-    // exception reaches Qt; action says what the handler was doing, in the
-    // words of the error message.
-    void RunHandler(const QString& action, const std::function<void()>& work);
-    void Fail(const QString& action, const QString& error);
-
-    HighResolutionCounter& counter_;
-    DisplayDriver driver_;
     FatalErrorReporter reportFatal_;
-    bool failed_ = false;
+    panel::PanelCore core_;
 
     // The controls, named as the user and the tests know them.
     CaptionButton* TimeDate = nullptr;

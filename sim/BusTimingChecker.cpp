@@ -42,19 +42,19 @@ void BusTimingChecker::StartBusy(std::int64_t timeNs, std::int64_t durationNs) {
 
 void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged) {
     if (lastRiseNs_) {
-        ReportBelow(rule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs);
+        ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs);
     }
-    ReportBelow(rule::AddressSetup, timeNs, rsChanged ? 0 : timeNs - rsChangedNs_,
+    ReportBelow(TimingRule::AddressSetup, timeNs, rsChanged ? 0 : timeNs - rsChangedNs_,
                 limit::AddressSetupNs);
 
     // Before the internal reset has ended the chip takes no instruction at
     // all, and while it runs the previous one it may drop the new one: in
     // either case the write is reported and ignored.
     if (timeNs < limit::PowerOnNs) {
-        Report(rule::PowerOn, timeNs, timeNs, limit::PowerOnNs);
+        Report(TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs);
         cycleAccepted_ = false;
     } else if (timeNs < busyUntilNs_) {
-        Report(rule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_);
+        Report(TimingRule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_);
         cycleAccepted_ = false;
     } else {
         cycleAccepted_ = true;
@@ -64,15 +64,15 @@ void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged) {
 
 void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged) {
     if (lastRiseNs_) {
-        ReportBelow(rule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs);
+        ReportBelow(TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs);
     }
-    ReportBelow(rule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
+    ReportBelow(TimingRule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
                 limit::DataSetupNs);
     if (dataChanged) {
-        Report(rule::DataHold, timeNs, 0, limit::DataHoldNs);
+        Report(TimingRule::DataHold, timeNs, 0, limit::DataHoldNs);
     }
     if (rsChanged) {
-        Report(rule::AddressHold, timeNs, 0, limit::AddressHoldNs);
+        Report(TimingRule::AddressHold, timeNs, 0, limit::AddressHoldNs);
     }
     lastFallNs_ = timeNs;
 }
@@ -81,10 +81,10 @@ void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged, boo
     if (lines_.enable) {
         const std::int64_t sinceRise = timeNs - lastRiseNs_.value_or(0);
         if (dataChanged) {
-            Report(rule::DataWhileEnableHigh, timeNs, sinceRise, 0);
+            Report(TimingRule::DataWhileEnableHigh, timeNs, sinceRise, 0);
         }
         if (rsChanged) {
-            Report(rule::RsWhileEnableHigh, timeNs, sinceRise, 0);
+            Report(TimingRule::RsWhileEnableHigh, timeNs, sinceRise, 0);
         }
         return;
     }
@@ -93,23 +93,23 @@ void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged, boo
     }
     const std::int64_t sinceFall = timeNs - *lastFallNs_;
     if (dataChanged) {
-        ReportBelow(rule::DataHold, timeNs, sinceFall, limit::DataHoldNs);
+        ReportBelow(TimingRule::DataHold, timeNs, sinceFall, limit::DataHoldNs);
     }
     if (rsChanged) {
-        ReportBelow(rule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs);
+        ReportBelow(TimingRule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs);
     }
 }
 
-void BusTimingChecker::ReportBelow(std::string_view rule, std::int64_t timeNs,
-                                   std::int64_t measuredNs, std::int64_t requiredNs) {
+void BusTimingChecker::ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
+                                   std::int64_t requiredNs) {
     if (measuredNs < requiredNs) {
         Report(rule, timeNs, measuredNs, requiredNs);
     }
 }
 
-void BusTimingChecker::Report(std::string_view rule, std::int64_t timeNs, std::int64_t measuredNs,
+void BusTimingChecker::Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
                               std::int64_t requiredNs) {
-    violations_.push_back({timeNs, std::string(rule), measuredNs, requiredNs});
+    violations_.push_back({timeNs, rule, measuredNs, requiredNs});
 }
 
 } // namespace veldrin::sim

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace veldrin::sim {
@@ -13,7 +12,7 @@ namespace veldrin::sim {
 // A write that the controller takes on E's falling edge: the register that RS
 // selected and the byte on D0-D7 while E was high.
 struct LatchedWrite {
-    bool registerSelect = false; // true: data register
+    Register registerSelect = Register::Instruction;
     std::uint8_t data = 0;
 };
 
@@ -44,9 +43,9 @@ private:
     void OnRise(std::int64_t timeNs, bool rsChanged);
     void OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged);
     void OnSteadyEnable(std::int64_t timeNs, bool dataChanged, bool rsChanged);
-    void ReportBelow(std::string_view rule, std::int64_t timeNs, std::int64_t measuredNs,
+    void ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
                      std::int64_t requiredNs);
-    void Report(std::string_view rule, std::int64_t timeNs, std::int64_t measuredNs,
+    void Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
                 std::int64_t requiredNs);
 
     BusLines lines_{};

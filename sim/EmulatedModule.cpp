@@ -1,7 +1,6 @@
 #include "sim/EmulatedModule.h"
 
 #include "sim/BusTimingChecker.h"
-#include "sim/DisplayWindow.h"
 #include "sim/EmulatedPort.h"
 #include "sim/Hd44780.h"
 #include "sim/PinTrace.h"
@@ -30,7 +29,7 @@ void CheckRow(int row) {
 // which writes latch, the controller executes them.
 struct EmulatedModule::Parts final : PinListener {
     Parts(HighResolutionCounter& counter, ModuleOptions chosen)
-        : options(chosen), window(chosen.columns), port(counter, *this) {}
+        : options(chosen), viewport(chosen.columns), port(counter, *this) {}
 
     void OnPins(std::int64_t timeNs, PinLevels pins) override {
         if (trace) {
@@ -49,7 +48,7 @@ struct EmulatedModule::Parts final : PinListener {
     }
 
     ModuleOptions options;
-    DisplayWindow window;
+    DdramViewport viewport;
     Hd44780 controller;
     BusTimingChecker checker;
     std::function<void()> listener;
@@ -72,10 +71,10 @@ const ModuleOptions& EmulatedModule::Options() const {
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
     CheckRow(row);
-    std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->window.Columns()));
+    std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->viewport.Columns()));
     for (std::size_t column = 0; column < codes.size(); ++column) {
         codes[column] =
-            parts_->window.CodeAt(parts_->controller.State(), row, static_cast<int>(column));
+            parts_->viewport.CodeAt(parts_->controller.State(), row, static_cast<int>(column));
     }
     return codes;
 }
@@ -90,42 +89,11 @@ std::string EmulatedModule::VisibleText(int row) const {
 }
 
 std::optional<CursorCell> EmulatedModule::Cursor() const {
-    return parts_->window.CursorOf(parts_->controller.State());
+    return parts_->viewport.CursorOf(parts_->controller.State());
 }
 
-bool EmulatedModule::DisplayOn() const {
-    return parts_->controller.State().displayOn;
-}
-bool EmulatedModule::CursorOn() const {
-    return parts_->controller.State().cursorOn;
-}
-bool EmulatedModule::BlinkOn() const {
-    return parts_->controller.State().blinkOn;
-}
-bool EmulatedModule::EightBitBus() const {
-    return parts_->controller.State().eightBitBus;
-}
-bool EmulatedModule::TwoLines() const {
-    return parts_->controller.State().twoLines;
-}
-bool EmulatedModule::LargeFont() const {
-    return parts_->controller.State().largeFont;
-}
-
-std::uint8_t EmulatedModule::AddressCounter() const {
-    return parts_->controller.State().addressCounter;
-}
-
-bool EmulatedModule::AddressingCgram() const {
-    return parts_->controller.State().addressingCgram;
-}
-
-const std::array<std::uint8_t, 128>& EmulatedModule::Ddram() const {
-    return parts_->controller.State().ddram;
-}
-
-const std::array<std::uint8_t, 64>& EmulatedModule::Cgram() const {
-    return parts_->controller.State().cgram;
+const ControllerState& EmulatedModule::State() const {
+    return parts_->controller.State();
 }
 
 Glyph EmulatedModule::GlyphAt(std::uint8_t code) const {

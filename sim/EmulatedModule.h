@@ -1,6 +1,9 @@
 #pragma once
 
 #include "sim/CharacterRom.h"
+#include "sim/ControllerState.h"
+#include "sim/DdramViewport.h"
+#include "sim/ModuleOptions.h"
 #include "sim/TimingViolation.h"
 
 #include "driver/HighResolutionCounter.h"
@@ -17,18 +20,6 @@
 #include <vector>
 
 namespace veldrin::sim {
-
-struct ModuleOptions {
-    int columns = 16; // 8, 16, 20, 24 or 40
-    CharacterRomVariant rom = CharacterRomVariant::A00;
-};
-
-struct CursorCell {
-    int row = 0;
-    int column = 0;
-
-    friend bool operator==(const CursorCell&, const CursorCell&) = default;
-};
 
 class EmulatedPort;
 class BusTimingChecker;
@@ -61,18 +52,9 @@ public:
     [[nodiscard]] std::string VisibleText(int row) const;
     // Where the address counter points, if on screen (not while it points into the CGRAM).
     [[nodiscard]] std::optional<CursorCell> Cursor() const;
-    [[nodiscard]] bool DisplayOn() const;
-    [[nodiscard]] bool CursorOn() const;
-    [[nodiscard]] bool BlinkOn() const;
-    [[nodiscard]] bool EightBitBus() const;
-    [[nodiscard]] bool TwoLines() const;
-    [[nodiscard]] bool LargeFont() const; // 5x10 requested
-    [[nodiscard]] std::uint8_t AddressCounter() const;
-    [[nodiscard]] bool AddressingCgram() const;
-    // 0x00-0x7F by address: 0x00-0x4F used in one-line mode, 0x00-0x27 and
-    // 0x40-0x67 in two-line mode.
-    [[nodiscard]] const std::array<std::uint8_t, 128>& Ddram() const;
-    [[nodiscard]] const std::array<std::uint8_t, 64>& Cgram() const;
+    // The controller's registers and RAM: its modes, address counter, DDRAM
+    // and CGRAM.
+    [[nodiscard]] const ControllerState& State() const;
     [[nodiscard]] Glyph GlyphAt(std::uint8_t code) const; // through Options().rom and the CGRAM
     [[nodiscard]] const std::vector<TimingViolation>& Violations() const;
     // Requests not emulated, e.g. a 4-bit bus.

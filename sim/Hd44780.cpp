@@ -37,18 +37,19 @@ constexpr int ShiftModulus = OneLinePositions; // a multiple of both line length
 
 } // namespace
 
-std::int64_t Hd44780::ExecutionTimeNs(bool registerSelect, std::uint8_t byte) {
+std::int64_t Hd44780::ExecutionTimeNs(Register registerSelect, std::uint8_t byte) {
     // Clear display (0x01) and Return home (0x02, 0x03) are the slow ones.
-    if (!registerSelect && byte != 0 && byte <= (ReturnHomeBit | ClearDisplayBit)) {
+    if (registerSelect == Register::Instruction && byte != 0 &&
+        byte <= (ReturnHomeBit | ClearDisplayBit)) {
         return ClearOrHomeNs;
     }
     return InstructionNs;
 }
 
-bool Hd44780::Execute(bool registerSelect, std::uint8_t byte) {
+bool Hd44780::Execute(Register registerSelect, std::uint8_t byte) {
     const ControllerState before = state_;
     const std::size_t unsupportedBefore = unsupported_.size();
-    if (registerSelect) {
+    if (registerSelect == Register::Data) {
         WriteData(byte);
     } else if ((byte & SetDdramAddressBit) != 0) {
         SetDdramAddress(byte);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/ControllerState.h"
+#include "sim/PinLevels.h"
 
 #include <cstdint>
 #include <string>
@@ -27,10 +28,10 @@ public:
 
     // Runs one latched write; true when it changed anything (RAM, address,
     // modes or the unsupported list).
-    bool Execute(bool registerSelect, std::uint8_t byte);
+    bool Execute(Register registerSelect, std::uint8_t byte);
 
     // How long the controller is busy with that write.
-    [[nodiscard]] static std::int64_t ExecutionTimeNs(bool registerSelect, std::uint8_t byte);
+    [[nodiscard]] static std::int64_t ExecutionTimeNs(Register registerSelect, std::uint8_t byte);
 
     [[nodiscard]] const ControllerState& State() const { return state_; }
     [[nodiscard]] const std::vector<std::string>& Unsupported() const { return unsupported_; }

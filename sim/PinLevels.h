@@ -31,19 +31,22 @@ inline constexpr std::uint8_t ControlPinBits = 0x0F;
     return static_cast<std::uint8_t>((controlRegister ^ InvertedControlBits) & ControlPinBits);
 }
 
-// The module's side of the connector: E on pin 1, RS on pin 14 (low selects
-// the instruction register), D0-D7 on pins 2-9. R/W is tied low: the port
-// only ever writes.
+// The controller register that RS selects: low the instruction register,
+// high the data register.
+enum class Register : bool { Instruction = false, Data = true };
+
+// The module's side of the connector: E on pin 1, RS on pin 14, D0-D7 on
+// pins 2-9. R/W is tied low: the port only ever writes.
 struct BusLines {
     bool enable = false;
-    bool registerSelect = false; // true selects the data register
+    Register registerSelect = Register::Instruction;
     std::uint8_t data = 0;
 
     friend constexpr bool operator==(const BusLines&, const BusLines&) = default;
 };
 
 [[nodiscard]] constexpr BusLines LinesFor(PinLevels pins) {
-    return {pins.Pin1(), pins.Pin14(), pins.dataPins};
+    return {pins.Pin1(), pins.Pin14() ? Register::Data : Register::Instruction, pins.dataPins};
 }
 
 } // namespace veldrin::sim

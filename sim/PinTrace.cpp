@@ -79,7 +79,7 @@ void PinTrace::WriteChanges(PinLevels pins, bool all) {
         WriteBit(out_, lines.enable, EnableId);
     }
     if (all || lines.registerSelect != before.registerSelect) {
-        WriteBit(out_, lines.registerSelect, RegisterSelectId);
+        WriteBit(out_, lines.registerSelect == Register::Data, RegisterSelectId);
     }
     if (all || lines.data != before.data) {
         WriteByte(out_, lines.data, DataId);

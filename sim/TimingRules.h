@@ -5,19 +5,46 @@
 
 namespace veldrin::sim {
 
-// The names under which TimingViolation reports each broken rule.
-namespace rule {
-inline constexpr std::string_view CycleTime = "tcycE";  // E rise to the next E rise
-inline constexpr std::string_view PulseWidth = "PWEH";  // E high
-inline constexpr std::string_view AddressSetup = "tAS"; // RS steady before E rises
-inline constexpr std::string_view DataSetup = "tDSW";   // data steady before E falls
-inline constexpr std::string_view DataHold = "tH";      // data steady after E falls
-inline constexpr std::string_view AddressHold = "tAH";  // RS steady after E falls
-inline constexpr std::string_view Busy = "busy";        // E rose before the last write ran
-inline constexpr std::string_view PowerOn = "power-on"; // E rose before the reset ended
-inline constexpr std::string_view DataWhileEnableHigh = "data changed while E high";
-inline constexpr std::string_view RsWhileEnableHigh = "RS changed while E high";
-} // namespace rule
+// The rules of the write cycle that the bus-timing checker watches.
+enum class TimingRule {
+    CycleTime,           // tcycE: E rise to the next E rise
+    PulseWidth,          // PWEH: E high
+    AddressSetup,        // tAS: RS steady before E rises
+    DataSetup,           // tDSW: data steady before E falls
+    DataHold,            // tH: data steady after E falls
+    AddressHold,         // tAH: RS steady after E falls
+    Busy,                // E rose before the last write ran
+    PowerOn,             // E rose before the reset ended
+    DataWhileEnableHigh, // the data lines moved while E was high
+    RsWhileEnableHigh,   // RS moved while E was high
+};
+
+// The rule's name as the datasheet writes it, or a few words where it has none.
+[[nodiscard]] constexpr std::string_view RuleName(TimingRule rule) {
+    switch (rule) {
+    case TimingRule::CycleTime:
+        return "tcycE";
+    case TimingRule::PulseWidth:
+        return "PWEH";
+    case TimingRule::AddressSetup:
+        return "tAS";
+    case TimingRule::DataSetup:
+        return "tDSW";
+    case TimingRule::DataHold:
+        return "tH";
+    case TimingRule::AddressHold:
+        return "tAH";
+    case TimingRule::Busy:
+        return "busy";
+    case TimingRule::PowerOn:
+        return "power-on";
+    case TimingRule::DataWhileEnableHigh:
+        return "data changed while E high";
+    case TimingRule::RsWhileEnableHigh:
+        return "RS changed while E high";
+    }
+    return "?";
+}
 
 // The HD44780U's write cycle at 4.5-5.5 V, in nanoseconds.
 namespace limit {

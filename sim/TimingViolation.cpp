@@ -1,7 +1,5 @@
 #include "sim/TimingViolation.h"
 
-#include "sim/TimingRules.h"
-
 #include <cstdio>
 
 namespace veldrin::sim {
@@ -19,11 +17,13 @@ std::string Milliseconds(std::int64_t ns) {
 } // namespace
 
 std::string TimingViolation::Describe() const {
-    if (rule == rule::DataWhileEnableHigh || rule == rule::RsWhileEnableHigh) {
-        return rule + " (" + std::to_string(measuredNs) + " ns after E rose) at " +
+    const std::string name(RuleName(rule));
+    // A line that moved while E was high has no required figure: only when.
+    if (rule == TimingRule::DataWhileEnableHigh || rule == TimingRule::RsWhileEnableHigh) {
+        return name + " (" + std::to_string(measuredNs) + " ns after E rose) at " +
                Milliseconds(timeNs);
     }
-    return rule + " " + std::to_string(measuredNs) + " ns < " + std::to_string(requiredNs) +
+    return name + " " + std::to_string(measuredNs) + " ns < " + std::to_string(requiredNs) +
            " ns at " + Milliseconds(timeNs);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/TimingRules.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace veldrin::sim {
 // and the figure measured against the one the datasheet requires.
 struct TimingViolation {
     std::int64_t timeNs = 0; // since the module was powered (created)
-    std::string rule;        // "tcycE", "PWEH", "tAS", "tDSW", "tH", "tAH", "busy", "power-on", ...
+    TimingRule rule = TimingRule::CycleTime;
     std::int64_t measuredNs = 0;
     std::int64_t requiredNs = 0;
 

@@ -10,16 +10,18 @@ namespace {
 
 QString ModeText(const EmulatedModule& module) {
     return QStringLiteral("%1, %2, %3")
-        .arg(module.EightBitBus() ? QStringLiteral("8-bit bus") : QStringLiteral("4-bit bus"),
-             module.TwoLines() ? QStringLiteral("2 lines") : QStringLiteral("1 line"),
-             module.LargeFont() ? QStringLiteral("5x10 dots") : QStringLiteral("5x8 dots"));
+        .arg(module.State().eightBitBus ? QStringLiteral("8-bit bus") : QStringLiteral("4-bit bus"),
+             module.State().twoLines ? QStringLiteral("2 lines") : QStringLiteral("1 line"),
+             module.State().largeFont ? QStringLiteral("5x10 dots") : QStringLiteral("5x8 dots"));
 }
 
 QString AddressText(const EmulatedModule& module) {
-    const QString hex =
-        QString::number(module.AddressCounter(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    const QString hex = QString::number(module.State().addressCounter, 16)
+                            .toUpper()
+                            .rightJustified(2, QLatin1Char('0'));
     return QStringLiteral("%1 address 0x%2")
-        .arg(module.AddressingCgram() ? QStringLiteral("CGRAM") : QStringLiteral("DDRAM"), hex);
+        .arg(module.State().addressingCgram ? QStringLiteral("CGRAM") : QStringLiteral("DDRAM"),
+             hex);
 }
 
 QString TimingText(const EmulatedModule& module) {

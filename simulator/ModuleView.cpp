@@ -67,7 +67,7 @@ bool ModuleView::BlinkTimerRunning() const {
 }
 
 void ModuleView::Refresh() {
-    const bool blinking = module_.DisplayOn() && module_.BlinkOn() && module_.Cursor();
+    const bool blinking = module_.State().displayOn && module_.State().blinkOn && module_.Cursor();
     if (blinking && !blinkTimer_->isActive()) {
         blinkBlockShown_ = true;
         blinkTimer_->start();
@@ -83,15 +83,15 @@ void ModuleView::ToggleBlinkPhase() {
 }
 
 Glyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
-    if (!module_.DisplayOn()) {
+    if (!module_.State().displayOn) {
         return {};
     }
     Glyph glyph = module_.GlyphAt(code);
     if (module_.Cursor() == CursorCell{row, column}) {
-        if (module_.CursorOn()) {
+        if (module_.State().cursorOn) {
             glyph[CursorDotRow] = FullDotRow;
         }
-        if (module_.BlinkOn() && blinkBlockShown_) {
+        if (module_.State().blinkOn && blinkBlockShown_) {
             glyph.fill(FullDotRow);
         }
     }

@@ -1,28 +1,22 @@
 #include "simulator/SimOptions.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace veldrin::sim {
 
 namespace {
 
-// The widths HD44780 modules are made in.
-constexpr std::array ModuleColumns{8, 16, 20, 24, 40};
-
-const std::string Accepted = "accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help";
-
 CommandLine Error(const std::string& what) {
-    return {std::nullopt, BadOptionExitStatus, "veldrin-sim: " + what + "; " + Accepted + "\n"};
+    return {std::nullopt, BadOptionExitStatus,
+            "veldrin-sim: " + what + "; accepted: --columns " + ModuleWidthList("|", "|") +
+                ", --rom A00|A02, --vcd FILE, --help, --version\n"};
 }
 
 std::optional<int> ColumnsFrom(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end ||
-        std::find(ModuleColumns.begin(), ModuleColumns.end(), value) == ModuleColumns.end()) {
+    if (error != std::errc{} || stop != end || !IsModuleWidth(value)) {
         return std::nullopt;
     }
     return value;
@@ -46,6 +40,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             return {std::nullopt, 0, UsageText()};
+        }
+        if (argument == "--version") {
+            return {std::nullopt, 0, VersionText()};
         }
 
         // "--name value" and "--name=value" both give a value.
@@ -72,13 +69,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!columns) {
                 return Error("'" + *value + "' is not a module width for --columns");
             }
-            options.columns = *columns;
+            options.module.columns = *columns;
         } else if (name == "--rom") {
             const auto rom = RomFrom(*value);
             if (!rom) {
                 return Error("'" + *value + "' is not a character ROM for --rom");
             }
-            options.rom = *rom;
+            options.module.rom = *rom;
         } else {
             if (value->empty()) {
                 return Error("option '--vcd' needs a file name");
@@ -91,17 +88,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "Usage: veldrin-sim [--columns N] [--rom A00|A02] [--vcd FILE]\n"
+           "       veldrin-sim --help | --version\n"
            "\n"
            "Runs the Veldrin test panel on a simulated HD44780 module, drawn in a window of\n"
            "its own. Each time the module's text changes, its two lines are printed here.\n"
            "\n"
-           "  --columns N    the module's width: 8, 16, 20, 24 or 40 characters (default 16)\n"
+           "  --columns N    the module's width: " +
+           ModuleWidthList(", ", " or ") + " characters (default " +
+           std::to_string(ModuleOptions{}.columns) +
+           ")\n"
            "  --rom A00|A02  the character ROM: A00 (Japanese, default) or A02 (European)\n"
            "  --vcd FILE     write the port's pin trace to FILE as a value change dump\n"
            "  --help         show this text\n"
+           "  --version      show the program's version\n"
            "\n"
            "Exit status: 0 when the panel is closed, 1 when the trace file cannot be written\n"
            "or the panel fails, 2 for a bad option.\n";
+}
+
+std::string VersionText() {
+    return "veldrin-sim " VELDRIN_VERSION "\n";
 }
 
 } // namespace veldrin::sim

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/CharacterRom.h"
+#include "sim/ModuleOptions.h"
 
 #include <optional>
 #include <string>
@@ -11,14 +11,14 @@ namespace veldrin::sim {
 // What the simulated module looks like and where its pin trace goes. The
 // panel itself keeps no options: these all describe the hardware beside it.
 struct SimOptions {
-    int columns = 16;
-    CharacterRomVariant rom = CharacterRomVariant::A00;
+    ModuleOptions module;
     std::optional<std::string> vcdPath; // write the pin trace here
 };
 
 // The outcome of reading the command line: either options to run with, or an
-// exit status with the text to print (the usage for --help on standard
-// output, a one-line error for a bad option on standard error).
+// exit status with the text to print (the usage for --help and the version for
+// --version on standard output, a one-line error for a bad option on standard
+// error).
 struct CommandLine {
     std::optional<SimOptions> options;
     int exitStatus = 0;
@@ -28,9 +28,12 @@ struct CommandLine {
 inline constexpr int BadOptionExitStatus = 2;
 
 // Reads the arguments after the program's name. Accepts --columns N,
-// --rom A00|A02, --vcd FILE (each also as --name=value) and --help.
+// --rom A00|A02, --vcd FILE (each also as --name=value), --help and --version.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 [[nodiscard]] std::string UsageText();
+
+// "veldrin-sim 0.1.0": the name and the version the build was made from.
+[[nodiscard]] std::string VersionText();
 
 } // namespace veldrin::sim

@@ -9,8 +9,8 @@
 namespace veldrin::sim {
 
 Simulator::Simulator(const SimOptions& options)
-    : options_(options), module_(counter_, ModuleOptions{options.columns, options.rom}),
-      changes_(module_), panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
+    : options_(options), module_(counter_, options.module), changes_(module_),
+      panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
       echo_(module_, changes_, std::cout, std::cerr) {
     moduleWindow_.ShowBelowOnFirstShow(panel_);
     // The trace reaches the file after each operation, so a run ended by a

@@ -2,7 +2,6 @@
 #include "simulator/Simulator.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include <iostream>
 
@@ -14,7 +13,7 @@ int main(int argc, char* argv[]) {
     }
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     QApplication application(qtArgc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
     veldrin::sim::Simulator simulator(*commandLine.options);
     return simulator.Run();
 }

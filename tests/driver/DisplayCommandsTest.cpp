@@ -1,5 +1,4 @@
-#include "tests/support/FixedClock.h"
-#include "tests/support/Transcript.h"
+#include "tests/support/DriverFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +7,7 @@ namespace {
 
 class DisplayCommands : public ::testing::Test {
 protected:
-    DriverFixture fixture{DisplayDriver::DefaultCharacterSet(),
-                          std::make_unique<FixedClock>(U"14:05:09", U"22.12.2026")};
+    DriverFixture fixture;
 };
 
 TEST_F(DisplayCommands, InitializeDisplayPowersUpSetsModesAndGreets) {
@@ -80,6 +78,34 @@ TEST_F(DisplayCommands, ShowTimeAndDateClearsThenWritesTimeOnLineOneAndDateOnLin
         .Text(U"Date 22.12.2026");
     ExpectWritten(fixture, expected);
     EXPECT_EQ(fixture.driver.PendingText, U"Date 22.12.2026");
+}
+
+TEST_F(DisplayCommands, ShowTimeAndDateReadsTheTimeAfterClearingAndTheDateAfterLineTwo) {
+    // Midnight falls between the two readings: line two shows the new day
+    // under the old day's time.
+    fixture.clock.time = U"23:59:59";
+    fixture.clock.date = U"21.12.2026";
+    std::vector<std::size_t> writesBeforeReading;
+    fixture.clock.onRead = [this, &writesBeforeReading](ClockRead which) {
+        writesBeforeReading.push_back(fixture.port.Writes().size());
+        if (which == ClockRead::TimeOfDay) {
+            fixture.clock.time = U"00:00:00";
+            fixture.clock.date = U"22.12.2026";
+        }
+    };
+    Transcript expected = fixture.Expect();
+    fixture.driver.ShowTimeAndDate();
+    expected.Instruction(0x01)
+        .Wait(1640)
+        .Text(U"Time 23:59:59")
+        .Instruction(0xC0)
+        .Text(U"Date 22.12.2026");
+    ExpectWritten(fixture, expected);
+
+    EXPECT_EQ(fixture.clock.readings, (std::vector{ClockRead::TimeOfDay, ClockRead::Date}));
+    // The time after the clear's four writes; the date after line one's 13
+    // characters and the move to line two, four writes each.
+    EXPECT_EQ(writesBeforeReading, (std::vector<std::size_t>{4, 4 + 13 * 4 + 4}));
 }
 
 TEST_F(DisplayCommands, EnableIsNeverLeftHighAcrossAnyOperation) {

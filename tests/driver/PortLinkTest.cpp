@@ -1,4 +1,4 @@
-#include "tests/support/Transcript.h"
+#include "tests/support/DriverFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +58,15 @@ TEST_F(PortLink, ParkPortWritesDataLowThenParkValueWithNoWait) {
 }
 
 TEST_F(PortLink, EveryStrobeSettingIsReadAtEachWait) {
+    // The setting moves on at each of the strobe's writes: each wait must
+    // take the value it holds then, not one read at the strobe's start.
     fixture.driver.StrobeDelayUs = 3;
+    fixture.port.FailWith([this](std::size_t written) {
+        fixture.driver.StrobeDelayUs = static_cast<std::int16_t>(5 + 2 * written);
+    });
     Transcript expected = fixture.Expect();
     fixture.driver.StrobeData();
-    expected.Wait(3).Control(0x0D).Wait(3).Control(0x0C).Wait(3).Control(0x0D).Wait(3);
+    expected.Wait(3).Control(0x0D).Wait(5).Control(0x0C).Wait(7).Control(0x0D).Wait(9);
     ExpectWritten(fixture, expected);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/support/Transcript.h"
+#include "tests/support/DriverFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # veldrin-sim's command line as a process sees it: each bad option ends the
 # program with status 2 and exactly one line on standard error that says what
-# is accepted; --help prints the usage on standard output and succeeds; a
-# trace file that cannot be written is named and ends the program with status 1.
+# is accepted; --help prints the usage and --version the project's version on
+# standard output and succeed; a trace file that cannot be written is named and
+# ends the program with status 1.
 #
-# Usage: command-line-errors.sh VELDRIN-SIM
+# Usage: command-line-errors.sh VELDRIN-SIM VERSION
 set -uo pipefail
 
 sim=$1
+version=$2
 export QT_QPA_PLATFORM=offscreen # the trace check gets as far as creating the application
 failures=0
 fail() {
@@ -40,7 +42,7 @@ for arguments in "${bad_command_lines[@]}"; do
     [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
     [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
     [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
-    grep -q 'accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help' "$err" ||
+    grep -q 'accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help, --version' "$err" ||
         fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
     echo "ok: '$arguments' -> $(cat "$err")"
 done
@@ -50,6 +52,14 @@ run --help
 grep -q '^Usage: veldrin-sim' "$out" || fail "--help: no usage on standard output"
 [ ! -s "$err" ] || fail "--help: printed on standard error: $(cat "$err")"
 echo "ok: --help"
+
+run --version
+[ "$status" -eq 0 ] || fail "--version: status $status, expected 0"
+[ "$(cat "$out")" = "veldrin-sim $version" ] ||
+    fail "--version: printed '$(cat "$out")', expected 'veldrin-sim $version'"
+[ "$(wc -l <"$out")" -eq 1 ] || fail "--version: expected one line on standard output"
+[ ! -s "$err" ] || fail "--version: printed on standard error: $(cat "$err")"
+echo "ok: --version -> $(cat "$out")"
 
 unwritable=/nonexistent-directory/trace.vcd
 run --vcd "$unwritable"

@@ -12,12 +12,13 @@ sim=$1
 send_close_request=$2
 step_timeout=10
 
+. "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 sim_pid=
 cleanup() {
     if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill "$sim_pid"; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,24 +33,10 @@ fail() {
 }
 
 # Polls COMMAND until it succeeds or the step's time is up.
-poll() {
-    local deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
-    until "$@"; do
-        if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
-            return 1
-        fi
-        sleep 0.05
-    done
-}
+poll() { poll_for "$step_timeout" "$@"; }
 
 # --- A virtual X server of our own, on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_ready() { [ -s "$work/display" ]; }
-poll display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY
+start_virtual_display || fail "Xvfb did not start"
 
 # --- The program, its lines in a file.
 columns=
@@ -92,11 +79,10 @@ blank=$(padded "")
 expect_lines "greeting after the load" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"
 
 # --- The windows.
-find_window() { timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1; }
 module_title='^HD44780 module \(simulated\)$'
 find_windows() {
-    panel=$(find_window '^Veldrin$') || fail "the panel window 'Veldrin' is not shown"
-    module_window=$(find_window "$module_title") ||
+    panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel window 'Veldrin' is not shown"
+    module_window=$(find_window "$module_title" "$step_timeout") ||
         fail "the module window 'HD44780 module (simulated)' is not shown"
 }
 find_windows

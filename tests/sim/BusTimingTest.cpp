@@ -26,7 +26,7 @@ TimedWrite Control(std::int64_t ns, std::uint8_t value) {
 }
 
 struct Expected {
-    std::string_view rule;
+    TimingRule rule;
     std::int64_t timeNs;
     std::int64_t measuredNs;
     std::int64_t requiredNs;
@@ -81,50 +81,51 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"ShortEnablePulse",
                    {Data(0, 'A'), Control(100, ControlDataRest), Control(200, ControlDataPulse),
                     Control(320, ControlDataRest)},
-                   {{rule::PulseWidth, 320, 120, 230}}},
+                   {{TimingRule::PulseWidth, 320, 120, 230}}},
         TimingCase{
             "ShortEnableCycleWhileBusy",
             Then(GoodDataWrite, {Control(600, ControlDataPulse), Control(900, ControlDataRest)}),
-            {{rule::CycleTime, 600, 400, 500}, {rule::Busy, 600, 100, 37'000}}},
+            {{TimingRule::CycleTime, 600, 400, 500}, {TimingRule::Busy, 600, 100, 37'000}}},
         TimingCase{"RegisterSelectMovedBy30nsBeforeEnableRises",
                    {Data(0, 'A'), Control(170, ControlDataRest), Control(200, ControlDataPulse),
                     Control(500, ControlDataRest)},
-                   {{rule::AddressSetup, 200, 30, 40}}},
+                   {{TimingRule::AddressSetup, 200, 30, 40}}},
         TimingCase{"RegisterSelectMovedInTheSameWriteThatRaisesEnable",
                    {Data(0, 'A'), Control(100, ControlInstructionRest),
                     Control(200, ControlDataPulse), Control(500, ControlDataRest)},
-                   {{rule::AddressSetup, 200, 0, 40}}},
+                   {{TimingRule::AddressSetup, 200, 0, 40}}},
         TimingCase{"DataSetBarelyBeforeAShortPulseEnds",
                    {Control(100, ControlDataRest), Data(150, 'A'), Control(200, ControlDataPulse),
                     Control(220, ControlDataRest)},
-                   {{rule::PulseWidth, 220, 20, 230}, {rule::DataSetup, 220, 70, 80}}},
-        TimingCase{"DataChangedWhileEnableHigh",
-                   {Data(0, 'A'), Control(100, ControlDataRest), Control(200, ControlDataPulse),
-                    Data(450, 'B'), Control(500, ControlDataRest)},
-                   {{rule::DataWhileEnableHigh, 450, 250, 0}, {rule::DataSetup, 500, 50, 80}}},
+                   {{TimingRule::PulseWidth, 220, 20, 230}, {TimingRule::DataSetup, 220, 70, 80}}},
+        TimingCase{
+            "DataChangedWhileEnableHigh",
+            {Data(0, 'A'), Control(100, ControlDataRest), Control(200, ControlDataPulse),
+             Data(450, 'B'), Control(500, ControlDataRest)},
+            {{TimingRule::DataWhileEnableHigh, 450, 250, 0}, {TimingRule::DataSetup, 500, 50, 80}}},
         TimingCase{"RegisterSelectChangedWhileEnableHigh",
                    {Data(0, 'A'), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(300, ControlDataPulse),
                     Control(500, ControlDataRest)},
-                   {{rule::RsWhileEnableHigh, 300, 100, 0}}},
+                   {{TimingRule::RsWhileEnableHigh, 300, 100, 0}}},
         TimingCase{"DataChanged5nsAfterEnableFalls",
                    Then(GoodDataWrite, {Data(505, 'B')}),
-                   {{rule::DataHold, 505, 5, 10}}},
+                   {{TimingRule::DataHold, 505, 5, 10}}},
         TimingCase{
             "DataChanged10nsAfterEnableFallsIsInTime", Then(GoodDataWrite, {Data(510, 'B')}), {}},
         TimingCase{"RegisterSelectChanged5nsAfterEnableFalls",
                    Then(GoodDataWrite, {Control(505, ControlInstructionRest)}),
-                   {{rule::AddressHold, 505, 5, 10}}},
+                   {{TimingRule::AddressHold, 505, 5, 10}}},
         TimingCase{"RegisterSelectMovedInTheSameWriteThatLowersEnable",
                    {Data(0, 0x0C), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(500, ControlDataRest)},
-                   {{rule::AddressHold, 500, 0, 10}}},
+                   {{TimingRule::AddressHold, 500, 0, 10}}},
         TimingCase{"NextWriteDuringClearDisplay",
                    {Data(0, 0x01), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(500, ControlInstructionRest),
                     Data(1'000'000, 'A'), Control(1'000'100, ControlDataRest),
                     Control(1'000'500, ControlDataPulse), Control(1'000'800, ControlDataRest)},
-                   {{rule::Busy, 1'000'500, 1'000'000, 1'520'000}}},
+                   {{TimingRule::Busy, 1'000'500, 1'000'000, 1'520'000}}},
         TimingCase{"NextWriteAfterClearDisplayIsInTime",
                    {Data(0, 0x01), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(500, ControlInstructionRest),
@@ -136,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Control(200, ControlInstructionPulse), Control(500, ControlInstructionRest),
                     Data(30'000, 'A'), Control(30'100, ControlDataRest),
                     Control(30'500, ControlDataPulse), Control(30'800, ControlDataRest)},
-                   {{rule::Busy, 30'500, 30'000, 37'000}}},
+                   {{TimingRule::Busy, 30'500, 30'000, 37'000}}},
         TimingCase{"WriteBeforeThePowerOnResetEnds",
                    {Data(0, 0x0C), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(500, ControlInstructionRest)},
-                   {{rule::PowerOn, 200, 1'000'200, 15'000'000}},
+                   {{TimingRule::PowerOn, 200, 1'000'200, 15'000'000}},
                    1'000'000}),
     [](const ::testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
 
@@ -154,8 +155,8 @@ TEST(BusTiming, AWriteWhileBusyIsIgnored) {
     bus.At(t + 200, ControlPort, ControlDataPulse);
     bus.At(t + 500, ControlPort, ControlDataRest);
     ASSERT_EQ(bus.Module().Violations().size(), 1u);
-    EXPECT_EQ(bus.Module().Violations()[0].rule, rule::Busy);
-    EXPECT_EQ(bus.Module().AddressCounter(), 1);
+    EXPECT_EQ(bus.Module().Violations()[0].rule, TimingRule::Busy);
+    EXPECT_EQ(bus.Module().State().addressCounter, 1);
 
     bus.Text("C");
     EXPECT_EQ(bus.Module().VisibleText(0), Line("AC"));
@@ -167,10 +168,10 @@ TEST(BusTiming, AWriteBeforePowerOnEndsIsIgnored) {
     bus.At(1'000'100, ControlPort, ControlInstructionRest);
     bus.At(1'000'200, ControlPort, ControlInstructionPulse);
     bus.At(1'000'500, ControlPort, ControlInstructionRest);
-    EXPECT_FALSE(bus.Module().DisplayOn());
+    EXPECT_FALSE(bus.Module().State().displayOn);
 
     bus.Instruction(0x0F);
-    EXPECT_TRUE(bus.Module().DisplayOn());
+    EXPECT_TRUE(bus.Module().State().displayOn);
     EXPECT_EQ(bus.Module().Violations().size(), 1u);
 }
 
@@ -183,18 +184,17 @@ TEST(BusTiming, ControllerTakesTheLevelsThatStoodWhileEnableWasHigh) {
     bus.At(t + 100, ControlPort, ControlInstructionRest);
     bus.At(t + 200, ControlPort, ControlInstructionPulse);
     bus.At(t + 500, ControlPort, ControlDataRest);
-    EXPECT_TRUE(bus.Module().DisplayOn());
+    EXPECT_TRUE(bus.Module().State().displayOn);
     EXPECT_EQ(bus.Module().VisibleText(0), Line(""));
 }
 
 TEST(TimingViolation, DescribesTheRuleTheFiguresAndTheTime) {
-    EXPECT_EQ((TimingViolation{50'000'120, "PWEH", 120, 230}.Describe()),
+    EXPECT_EQ((TimingViolation{50'000'120, TimingRule::PulseWidth, 120, 230}.Describe()),
               "PWEH 120 ns < 230 ns at 50.000120 ms");
-    EXPECT_EQ((TimingViolation{1'000'200, "power-on", 1'000'200, 15'000'000}.Describe()),
+    EXPECT_EQ((TimingViolation{1'000'200, TimingRule::PowerOn, 1'000'200, 15'000'000}.Describe()),
               "power-on 1000200 ns < 15000000 ns at 1.000200 ms");
-    EXPECT_EQ(
-        (TimingViolation{20'000'450, std::string(rule::DataWhileEnableHigh), 250, 0}.Describe()),
-        "data changed while E high (250 ns after E rose) at 20.000450 ms");
+    EXPECT_EQ((TimingViolation{20'000'450, TimingRule::DataWhileEnableHigh, 250, 0}.Describe()),
+              "data changed while E high (250 ns after E rose) at 20.000450 ms");
 }
 
 } // namespace

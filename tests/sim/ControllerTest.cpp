@@ -16,20 +16,20 @@ using fixture::ModuleBus;
 
 // A run of writes: instruction bytes (RS=0) or text (RS=1).
 struct Step {
-    bool data = false;
+    Register target = Register::Instruction;
     std::string bytes;
 };
 Step I(std::uint8_t instruction, std::size_t times = 1) {
-    return {false, std::string(times, static_cast<char>(instruction))};
+    return {Register::Instruction, std::string(times, static_cast<char>(instruction))};
 }
 Step T(std::string text) {
-    return {true, std::move(text)};
+    return {Register::Data, std::move(text)};
 }
 
 void Play(ModuleBus& bus, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         for (const char byte : step.bytes) {
-            bus.Write(step.data, static_cast<std::uint8_t>(byte));
+            bus.Write(step.target, static_cast<std::uint8_t>(byte));
         }
     }
 }
@@ -59,7 +59,7 @@ TEST_P(ControllerCases, ShowsTextCursorAndAddress) {
     EXPECT_EQ(module.VisibleText(0), Line(c.lineOne, c.columns));
     EXPECT_EQ(module.VisibleText(1), Line(c.lineTwo, c.columns));
     EXPECT_EQ(module.Cursor(), c.cursor);
-    EXPECT_EQ(int{module.AddressCounter()}, int{c.addressCounter});
+    EXPECT_EQ(int{module.State().addressCounter}, int{c.addressCounter});
     EXPECT_TRUE(module.Violations().empty()) << module.Violations().front().Describe();
 }
 
@@ -217,15 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hd44780, PowersUpInTheDatasheetsResetState) {
     ModuleBus bus;
     const EmulatedModule& module = bus.Module();
-    EXPECT_TRUE(module.EightBitBus());
-    EXPECT_FALSE(module.TwoLines());
-    EXPECT_FALSE(module.LargeFont());
-    EXPECT_FALSE(module.DisplayOn());
-    EXPECT_FALSE(module.CursorOn());
-    EXPECT_FALSE(module.BlinkOn());
-    EXPECT_FALSE(module.AddressingCgram());
-    EXPECT_EQ(module.AddressCounter(), 0);
-    for (const std::uint8_t cell : module.Ddram()) {
+    EXPECT_TRUE(module.State().eightBitBus);
+    EXPECT_FALSE(module.State().twoLines);
+    EXPECT_FALSE(module.State().largeFont);
+    EXPECT_FALSE(module.State().displayOn);
+    EXPECT_FALSE(module.State().cursorOn);
+    EXPECT_FALSE(module.State().blinkOn);
+    EXPECT_FALSE(module.State().addressingCgram);
+    EXPECT_EQ(module.State().addressCounter, 0);
+    for (const std::uint8_t cell : module.State().ddram) {
         EXPECT_EQ(cell, 0x20);
     }
     EXPECT_TRUE(module.Unsupported().empty());
@@ -242,20 +242,20 @@ TEST(Hd44780, DisplayControlSetsEachFlagOnItsOwn) {
         ModuleBus bus;
         bus.Instruction(0x0F);
         bus.Instruction(c.instruction);
-        EXPECT_EQ(bus.Module().DisplayOn(), c.display) << int{c.instruction};
-        EXPECT_EQ(bus.Module().CursorOn(), c.cursor) << int{c.instruction};
-        EXPECT_EQ(bus.Module().BlinkOn(), c.blink) << int{c.instruction};
+        EXPECT_EQ(bus.Module().State().displayOn, c.display) << int{c.instruction};
+        EXPECT_EQ(bus.Module().State().cursorOn, c.cursor) << int{c.instruction};
+        EXPECT_EQ(bus.Module().State().blinkOn, c.blink) << int{c.instruction};
     }
 }
 
 TEST(Hd44780, FunctionSetTakesLinesAndFont) {
     ModuleBus bus;
     bus.Instruction(0x34); // 8-bit, one line, 5x10
-    EXPECT_FALSE(bus.Module().TwoLines());
-    EXPECT_TRUE(bus.Module().LargeFont());
+    EXPECT_FALSE(bus.Module().State().twoLines);
+    EXPECT_TRUE(bus.Module().State().largeFont);
     bus.Instruction(0x38);
-    EXPECT_TRUE(bus.Module().TwoLines());
-    EXPECT_FALSE(bus.Module().LargeFont());
+    EXPECT_TRUE(bus.Module().State().twoLines);
+    EXPECT_FALSE(bus.Module().State().largeFont);
     EXPECT_TRUE(bus.Module().Unsupported().empty());
 }
 
@@ -265,8 +265,8 @@ TEST(Hd44780, FourBitRequestIsRecordedOnceAndTheBusStaysEightBit) {
     bus.Instruction(0x28);
     bus.Text("OK");
 
-    EXPECT_TRUE(bus.Module().EightBitBus());
-    EXPECT_TRUE(bus.Module().TwoLines());
+    EXPECT_TRUE(bus.Module().State().eightBitBus);
+    EXPECT_TRUE(bus.Module().State().twoLines);
     ASSERT_EQ(bus.Module().Unsupported().size(), 1u);
     EXPECT_NE(bus.Module().Unsupported().front().find("4-bit"), std::string::npos);
     EXPECT_EQ(bus.Module().VisibleText(0), Line("OK"));
@@ -277,19 +277,19 @@ TEST(Hd44780, CgramWritesFillPatternsAndSetDdramAddressReturnsToText) {
     bus.Instruction(0x07);        // increment with display shift: not for CGRAM writes
     bus.Instruction(0x40 | 0x08); // CGRAM address 0x08: pattern 1, row 0
     bus.Text("\x1F\x11\xFF");     // bits 5-7 are kept as RAM, not drawn
-    EXPECT_TRUE(bus.Module().AddressingCgram());
-    EXPECT_EQ(bus.Module().AddressCounter(), 0x0B);
+    EXPECT_TRUE(bus.Module().State().addressingCgram);
+    EXPECT_EQ(bus.Module().State().addressCounter, 0x0B);
     EXPECT_EQ(bus.Module().Cursor(), std::nullopt);
 
     bus.Instruction(0x80);
-    bus.Write(true, 0x01);
-    bus.Write(true, 0x09);
+    bus.Write(Register::Data, 0x01);
+    bus.Write(Register::Data, 0x09);
 
-    EXPECT_FALSE(bus.Module().AddressingCgram());
-    EXPECT_EQ(bus.Module().Cgram()[0x08], 0x1F);
-    EXPECT_EQ(bus.Module().Cgram()[0x0A], 0xFF);
-    EXPECT_EQ(bus.Module().Ddram()[0], 0x01);
-    EXPECT_EQ(bus.Module().Ddram()[1], 0x09);
+    EXPECT_FALSE(bus.Module().State().addressingCgram);
+    EXPECT_EQ(bus.Module().State().cgram[0x08], 0x1F);
+    EXPECT_EQ(bus.Module().State().cgram[0x0A], 0xFF);
+    EXPECT_EQ(bus.Module().State().ddram[0], 0x01);
+    EXPECT_EQ(bus.Module().State().ddram[1], 0x09);
     const Glyph expected{0x1F, 0x11, 0x1F, 0, 0, 0, 0, 0};
     EXPECT_EQ(bus.Module().GlyphAt(0x01), expected);
     EXPECT_EQ(bus.Module().GlyphAt(0x09), expected);
@@ -301,9 +301,9 @@ TEST(Hd44780, CgramAddressWrapsWithinItsSixtyFourBytes) {
     ModuleBus bus;
     bus.Instruction(0x40 | 0x3F);
     bus.Text("\x01\x02");
-    EXPECT_EQ(bus.Module().Cgram()[0x3F], 0x01);
-    EXPECT_EQ(bus.Module().Cgram()[0x00], 0x02);
-    EXPECT_EQ(bus.Module().AddressCounter(), 0x01);
+    EXPECT_EQ(bus.Module().State().cgram[0x3F], 0x01);
+    EXPECT_EQ(bus.Module().State().cgram[0x00], 0x02);
+    EXPECT_EQ(bus.Module().State().addressCounter, 0x01);
 }
 
 } // namespace

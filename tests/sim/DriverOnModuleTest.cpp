@@ -1,10 +1,7 @@
 // The display driver on the emulated module: every operation leaves the
 // display as the driver promises, and none breaks a timing rule.
+#include "tests/sim/DrivenModule.h"
 #include "tests/sim/ModuleBus.h"
-#include "tests/support/VirtualCounter.h"
-
-#include "driver/DisplayDriver.h"
-#include "sim/EmulatedModule.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +14,11 @@ namespace veldrin::sim {
 namespace {
 
 using fixture::Line;
-using veldrin::testing::VirtualCounter;
-
-class FixedClock : public LocalClock {
-public:
-    [[nodiscard]] std::u32string TimeOfDayText() const override { return U"12:34:56"; }
-    [[nodiscard]] std::u32string DateText() const override { return U"06/05/2024"; }
-};
 
 // The driver set up as the window sets it up at load, on a counter that
 // advances a microsecond at each reading.
 class DriverOnModule : public ::testing::Test {
 protected:
-    DriverOnModule()
-        : driver(module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
-                 std::make_unique<FixedClock>()) {
-        counter.QueryPerformanceFrequency(&driver.CounterFrequency);
-        driver.StrobeDelayUs = 40;
-        driver.SettleDelayUs = 1640;
-        driver.PowerUpDelayUs = 25000;
-    }
-
     void ExpectShown(const std::string& lineOne, const std::string& lineTwo,
                      std::optional<CursorCell> cursor) {
         EXPECT_EQ(module.VisibleText(0), Line(lineOne));
@@ -49,21 +30,21 @@ protected:
         EXPECT_TRUE(module.Unsupported().empty());
     }
 
-    VirtualCounter counter{1'000'000, 1};
-    EmulatedModule module{counter};
-    DisplayDriver driver;
+    testing::DrivenModule display;
+    EmulatedModule& module = display.module;
+    DisplayDriver& driver = display.driver;
 };
 
 TEST_F(DriverOnModule, InitializeDisplayGreetsOnTwoLinesWithTheCursorOn) {
     driver.InitializeDisplay();
 
     ExpectShown("LCD", "Initialized", CursorCell{1, 11});
-    EXPECT_TRUE(module.EightBitBus());
-    EXPECT_TRUE(module.TwoLines());
-    EXPECT_FALSE(module.LargeFont());
-    EXPECT_TRUE(module.DisplayOn());
-    EXPECT_TRUE(module.CursorOn());
-    EXPECT_FALSE(module.BlinkOn());
+    EXPECT_TRUE(module.State().eightBitBus);
+    EXPECT_TRUE(module.State().twoLines);
+    EXPECT_FALSE(module.State().largeFont);
+    EXPECT_TRUE(module.State().displayOn);
+    EXPECT_TRUE(module.State().cursorOn);
+    EXPECT_FALSE(module.State().blinkOn);
 }
 
 struct OperationCase {

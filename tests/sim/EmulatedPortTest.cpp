@@ -37,16 +37,19 @@ TEST(EmulatedPort, ControlValuesDrivePinsWithBitsZeroOneAndThreeInverted) {
     struct Case {
         std::uint8_t control;
         bool pin1, pin14, pin16, pin17;
-        bool enable, registerSelect;
+        bool enable;
+        Register registerSelect;
     };
+    constexpr Register I = Register::Instruction;
+    constexpr Register D = Register::Data;
     const Case cases[] = {
-        {ControlInstructionRest, false, false, true, false, false, false},
-        {ControlInstructionPulse, true, false, true, false, true, false},
-        {ControlDataRest, false, true, true, false, false, true},
-        {ControlDataPulse, true, true, true, false, true, true},
-        {ControlPark, false, false, false, false, false, false},
-        {0x00, true, true, false, true, true, true},
-        {0xF0, true, true, false, true, true, true}, // bits 4-7 reach no pin
+        {ControlInstructionRest, false, false, true, false, false, I},
+        {ControlInstructionPulse, true, false, true, false, true, I},
+        {ControlDataRest, false, true, true, false, false, D},
+        {ControlDataPulse, true, true, true, false, true, D},
+        {ControlPark, false, false, false, false, false, I},
+        {0x00, true, true, false, true, true, D},
+        {0xF0, true, true, false, true, true, D}, // bits 4-7 reach no pin
     };
     VirtualCounter counter;
     RecordingListener listener;
@@ -70,7 +73,7 @@ TEST(EmulatedPort, DataRegisterDrivesD0ToD7Unchanged) {
     EmulatedPort port(counter, listener);
     port.PortOut(ControlPort, ControlDataRest);
     port.PortOut(DataPort, 0xA5);
-    EXPECT_EQ(LinesFor(listener.seen.back().pins), (BusLines{false, true, 0xA5}));
+    EXPECT_EQ(LinesFor(listener.seen.back().pins), (BusLines{false, Register::Data, 0xA5}));
     EXPECT_EQ(port.DataRegister(), 0xA5);
     EXPECT_EQ(port.ControlRegister(), ControlDataRest);
 }

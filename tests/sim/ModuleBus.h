@@ -17,6 +17,10 @@ inline void PrintTo(const CursorCell& cell, std::ostream* out) {
     *out << "row " << cell.row << " column " << cell.column;
 }
 
+inline void PrintTo(TimingRule rule, std::ostream* out) {
+    *out << RuleName(rule);
+}
+
 } // namespace veldrin::sim
 
 namespace veldrin::sim::fixture {
@@ -39,17 +43,18 @@ public:
     // One write cycle that keeps every rule with a margin (data, RS 100 ns
     // later, E high 100 ns after that for 300 ns), then the controller's busy
     // time and a little more.
-    void Write(bool registerSelect, std::uint8_t byte) {
+    void Write(Register registerSelect, std::uint8_t byte) {
+        const bool data = registerSelect == Register::Data;
         At(nextNs_, DataPort, byte);
-        At(nextNs_ + 100, ControlPort, registerSelect ? ControlDataRest : ControlInstructionRest);
-        At(nextNs_ + 200, ControlPort, registerSelect ? ControlDataPulse : ControlInstructionPulse);
-        At(nextNs_ + 500, ControlPort, registerSelect ? ControlDataRest : ControlInstructionRest);
+        At(nextNs_ + 100, ControlPort, data ? ControlDataRest : ControlInstructionRest);
+        At(nextNs_ + 200, ControlPort, data ? ControlDataPulse : ControlInstructionPulse);
+        At(nextNs_ + 500, ControlPort, data ? ControlDataRest : ControlInstructionRest);
         nextNs_ += 600 + Hd44780::ExecutionTimeNs(registerSelect, byte);
     }
-    void Instruction(std::uint8_t byte) { Write(false, byte); }
+    void Instruction(std::uint8_t byte) { Write(Register::Instruction, byte); }
     void Text(std::string_view text) {
         for (const char character : text) {
-            Write(true, static_cast<std::uint8_t>(character));
+            Write(Register::Data, static_cast<std::uint8_t>(character));
         }
     }
 

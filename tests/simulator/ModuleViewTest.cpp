@@ -1,4 +1,4 @@
-#include "tests/simulator/DrivenModule.h"
+#include "tests/sim/DrivenModule.h"
 
 #include "simulator/ModuleView.h"
 

@@ -1,5 +1,6 @@
 #include "simulator/SimOptions.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using veldrin::sim::CharacterRomVariant;
@@ -17,6 +18,7 @@ private slots:
     void BadCommandLinesGiveOneLineNamingWhatIsAccepted_data();
     void BadCommandLinesGiveOneLineNamingWhatIsAccepted();
     void HelpPrintsUsageAndSucceeds();
+    void VersionPrintsOneLineAndSucceeds();
 };
 
 void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions_data() {
@@ -46,8 +48,9 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
 
     const auto commandLine = ParseCommandLine(arguments);
     QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
-    QCOMPARE(commandLine.options->columns, columns);
-    QCOMPARE(commandLine.options->rom, a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
+    QCOMPARE(commandLine.options->module.columns, columns);
+    QCOMPARE(commandLine.options->module.rom,
+             a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
     QCOMPARE(QString::fromStdString(commandLine.options->vcdPath.value_or("")), vcd);
 }
 
@@ -81,9 +84,9 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     const QString message = QString::fromStdString(commandLine.message);
     QVERIFY2(message.startsWith("veldrin-sim: "), qPrintable(message));
     QVERIFY2(message.contains(names), qPrintable(message));
-    QVERIFY2(
-        message.contains("accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help"),
-        qPrintable(message));
+    QVERIFY2(message.contains(
+                 "accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help, --version"),
+             qPrintable(message));
     QCOMPARE(message.count('\n'), 1);
     QVERIFY(message.endsWith('\n'));
 }
@@ -94,6 +97,18 @@ void SimOptionsTest::HelpPrintsUsageAndSucceeds() {
         QVERIFY(!commandLine.options);
         QCOMPARE(commandLine.exitStatus, 0);
         QVERIFY(commandLine.message.starts_with("Usage: veldrin-sim "));
+    }
+}
+
+void SimOptionsTest::VersionPrintsOneLineAndSucceeds() {
+    for (const Arguments& arguments :
+         {Arguments{"--version"}, Arguments{"--rom", "A02", "--version"}}) {
+        const auto commandLine = ParseCommandLine(arguments);
+        QVERIFY(!commandLine.options);
+        QCOMPARE(commandLine.exitStatus, 0);
+        const QString message = QString::fromStdString(commandLine.message);
+        QVERIFY2(QRegularExpression("^veldrin-sim \\d+\\.\\d+\\.\\d+\n$").match(message).hasMatch(),
+                 qPrintable(message));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "tests/simulator/DrivenModule.h"
+#include "tests/sim/DrivenModule.h"
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleStatus.h"

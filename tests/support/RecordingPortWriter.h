@@ -2,7 +2,8 @@
 
 #include "tests/support/VirtualCounter.h"
 
-#include "driver/DisplayDriver.h"
+#include "driver/PortRegisters.h"
+#include "driver/PortWriter.h"
 
 #include <cstdint>
 #include <functional>

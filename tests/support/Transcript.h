@@ -2,11 +2,11 @@
 
 #include "tests/support/RecordingPortWriter.h"
 
-#include "driver/DisplayDriver.h"
-
-#include <gtest/gtest.h>
+#include "driver/LoadTiming.h"
+#include "driver/PortRegisters.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace veldrin::testing {
@@ -39,13 +39,33 @@ public:
         return *this;
     }
 
+    // The display operations as the driver makes them, for tests of what
+    // calls them; the driver's own tests spell each one out.
+    Transcript& ClearDisplay() { return Instruction(0x01).Wait(SettleUs); }
+    Transcript& ReturnHome() { return Instruction(0x02).Wait(SettleUs); }
+    Transcript& MoveToLineTwo() { return Instruction(0xC0); }
+    Transcript& InitializeDisplay() {
+        return Control(ControlPark)
+            .Wait(PowerUpUs)
+            .Control(ControlInstructionRest)
+            .Wait(PowerUpUs)
+            .Instruction(0x38)
+            .Instruction(0x0E)
+            .Instruction(0x06)
+            .ClearDisplay()
+            .Text(U"LCD")
+            .MoveToLineTwo()
+            .Text(U"Initialized");
+    }
+    Transcript& ParkPort() { return Data(0x00).Control(ControlPark); }
+
     [[nodiscard]] const std::vector<PortWrite>& Writes() const { return writes_; }
     // The tick the counter shows once the operation, trailing waits included, is done.
     [[nodiscard]] std::int64_t EndTick() const { return tick_; }
 
-    static constexpr std::int32_t StrobeUs = 40;
-    static constexpr std::int32_t SettleUs = 1640;
-    static constexpr std::int32_t PowerUpUs = 25000;
+    static constexpr std::int32_t StrobeUs = LoadTiming.StrobeDelayUs;
+    static constexpr std::int32_t SettleUs = LoadTiming.SettleDelayUs;
+    static constexpr std::int32_t PowerUpUs = LoadTiming.PowerUpDelayUs;
 
 private:
     Transcript& Write(std::uint16_t port, std::uint8_t value) {
@@ -65,37 +85,5 @@ private:
     std::int64_t tick_;
     std::vector<PortWrite> writes_;
 };
-
-// A driver over a recording port and a virtual counter at 1 MHz, one tick per
-// reading, with the settings the window gives it at load.
-struct DriverFixture {
-    VirtualCounter counter{1'000'000, 1};
-    RecordingPortWriter port{counter};
-    DisplayDriver driver;
-
-    explicit DriverFixture(
-        std::unique_ptr<const CharacterSet> characterSet = DisplayDriver::DefaultCharacterSet(),
-        std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock())
-        : driver(port, counter, std::move(characterSet), std::move(clock)) {
-        counter.QueryPerformanceFrequency(&driver.CounterFrequency);
-        driver.StrobeDelayUs = Transcript::StrobeUs;
-        driver.SettleDelayUs = Transcript::SettleUs;
-        driver.PowerUpDelayUs = Transcript::PowerUpUs;
-    }
-
-    // Forgets the writes so far and starts the transcript of what the next
-    // operation must write, from the virtual time now.
-    [[nodiscard]] Transcript Expect() {
-        port.Clear();
-        return Transcript(counter.Now());
-    }
-};
-
-// The operation since Expect() wrote exactly the expected transcript, and its
-// trailing waits ended on the expected tick.
-inline void ExpectWritten(const DriverFixture& fixture, const Transcript& expected) {
-    EXPECT_EQ(fixture.port.Writes(), expected.Writes());
-    EXPECT_EQ(fixture.counter.Now(), expected.EndTick());
-}
 
 } // namespace veldrin::testing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/DisplayDriver.h"
+#include "driver/HighResolutionCounter.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // page it is named for, which Wine takes from the locale it is started under:
 // LANG=en_US.UTF-8 gives 1252, LANG=ja_JP.UTF-8 gives 932 (see
 // tests/platform/windows/CMakeLists.txt).
-#include "tests/support/Transcript.h"
+#include "tests/support/DriverFixture.h"
 
 #include "driver/DriverErrors.h"
 #include "driver/Windows1252CharacterSet.h"

@@ -118,4 +118,4 @@ private slots:
 };
 
 QTEST_MAIN(PanelTextBoxTest)
-#include "tst_PanelTextBox.moc"
+#include "PanelTextBoxTest.moc"

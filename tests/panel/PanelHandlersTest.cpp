@@ -14,20 +14,13 @@
 using namespace veldrin;
 using namespace veldrin::testing;
 
-using DriverOperation = std::function<void(DisplayDriver&)>;
-Q_DECLARE_METATYPE(DriverOperation)
+// What an operation writes, added to a transcript that starts where it starts.
+using ExpectedWrites = std::function<void(Transcript&)>;
+Q_DECLARE_METATYPE(ExpectedWrites)
 
 namespace {
 
 const QString LoadText = QStringLiteral("Send this data.");
-
-QStringList Concatenated(std::initializer_list<QStringList> parts) {
-    QStringList all;
-    for (const auto& part : parts) {
-        all += part;
-    }
-    return all;
-}
 
 // A port that works for `writes` more writes and then fails.
 void FailAfter(RecordingPortWriter& port, std::size_t writes) {
@@ -39,6 +32,14 @@ void FailAfter(RecordingPortWriter& port, std::size_t writes) {
     });
 }
 
+// The panel's writes since `expected` began are exactly its writes, and the
+// operation's trailing waits ended on its last tick.
+#define COMPARE_WRITTEN(panel, expected)                                                           \
+    do {                                                                                           \
+        QCOMPARE((panel).port.Writes(), (expected).Writes());                                      \
+        QCOMPARE((panel).counter.Now(), (expected).EndTick());                                     \
+    } while (false)
+
 } // namespace
 
 class PanelHandlersTest : public QObject {
@@ -47,64 +48,57 @@ class PanelHandlersTest : public QObject {
 private slots:
     void LoadPreparesTheDriverFillsTheBoxAndInitialisesTheDisplay() {
         PanelUnderTest panel;
+        // The box is filled before the display is driven: no write yet.
+        std::size_t writesWhenFilled = 1;
+        auto* box = panel.Find<QLineEdit>(QStringLiteral("Text1"));
+        connect(box, &QLineEdit::textChanged, box,
+                [&] { writesWhenFilled = panel.port.Writes().size(); });
+        Transcript expected = panel.Expect();
+
         panel.window.Form_Load();
 
         const DisplayDriver& driver = panel.window.Driver();
-        QCOMPARE(driver.CounterFrequency, CounterFrequency);
+        QCOMPARE(driver.CounterFrequency, std::int64_t{1'000'000});
         QCOMPARE(driver.StrobeDelayUs, std::int16_t{40});
         QCOMPARE(driver.SettleDelayUs, std::int16_t{1640});
         QCOMPARE(driver.PowerUpDelayUs, 25000);
-        QCOMPARE(panel.Find<QLineEdit>(QStringLiteral("Text1"))->text(), LoadText);
-
+        QCOMPARE(box->text(), LoadText);
+        QCOMPARE(writesWhenFilled, std::size_t{0});
         // The load writes no port itself: all its writes are the initialisation's.
-        QCOMPARE(Trace(panel.port.Writes(), Ticks::Shown),
-                 Trace(ReferenceDriver().initialisation, Ticks::Shown));
-        QCOMPARE(Trace({panel.port.Writes().front()}), QStringList{"control 0x0B"});
+        expected.InitializeDisplay();
+        COMPARE_WRITTEN(panel, expected);
         QVERIFY(panel.reported.isEmpty());
     }
 
     void EachButtonMakesExactlyItsOperationsWrites_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<DriverOperation>("operation");
-        QTest::addColumn<QStringList>("opening");
+        QTest::addColumn<ExpectedWrites>("writes");
 
         // clang-format off
-        QTest::newRow("Initialize LCD") << "Initialize" << DriverOperation(&DisplayDriver::InitializeDisplay) << QStringList{"control 0x0B", "control 0x0F", "data 0x38"};
-        QTest::newRow("Send LCD Data")  << "Send"       << DriverOperation([](DisplayDriver& driver) {
-                                                               driver.PendingText = U"Send this data.";
-                                                               driver.ClearDisplay();
-                                                               driver.WriteText();
-                                                           })                                            << InstructionWrites(0x01);
-        QTest::newRow("New Line")       << "NewLine"    << DriverOperation(&DisplayDriver::MoveToLineTwo)     << InstructionWrites(0xC0);
-        QTest::newRow("Clear LCD")      << "Clear"      << DriverOperation(&DisplayDriver::ClearDisplay)      << InstructionWrites(0x01);
-        QTest::newRow("Home LCD")       << "Home"       << DriverOperation(&DisplayDriver::ReturnHome)        << InstructionWrites(0x02);
-        QTest::newRow("Display Time")   << "TimeDate"   << DriverOperation(&DisplayDriver::ShowTimeAndDate)   << InstructionWrites(0x01);
+        QTest::newRow("Initialize LCD") << "Initialize" << ExpectedWrites([](Transcript& t) { t.InitializeDisplay(); });
+        QTest::newRow("Send LCD Data")  << "Send"       << ExpectedWrites([](Transcript& t) { t.ClearDisplay().Text(U"Send this data."); });
+        QTest::newRow("New Line")       << "NewLine"    << ExpectedWrites([](Transcript& t) { t.MoveToLineTwo(); });
+        QTest::newRow("Clear LCD")      << "Clear"      << ExpectedWrites([](Transcript& t) { t.ClearDisplay(); });
+        QTest::newRow("Home LCD")       << "Home"       << ExpectedWrites([](Transcript& t) { t.ReturnHome(); });
+        QTest::newRow("Display Time")   << "TimeDate"   << ExpectedWrites([](Transcript& t) {
+                                                               t.ClearDisplay().Text(U"Time 14:05:09").MoveToLineTwo().Text(U"Date 22.12.2026");
+                                                           });
         // clang-format on
     }
 
     void EachButtonMakesExactlyItsOperationsWrites() {
         QFETCH(QString, button);
-        QFETCH(DriverOperation, operation);
-        QFETCH(QStringList, opening);
+        QFETCH(ExpectedWrites, writes);
 
         PanelUnderTest panel;
         panel.Load();
         panel.window.show();
+        Transcript expected = panel.Expect();
 
-        // The clock may pass a second between readings: the panel's writes
-        // must equal one of two runs made just before and just after it.
-        ReferenceDriver before;
-        operation(before.driver);
         QTest::mouseClick(panel.Find<QPushButton>(button), Qt::LeftButton);
-        ReferenceDriver after;
-        operation(after.driver);
 
-        const QStringList seen = Trace(panel.port.Writes(), Ticks::Shown);
-        const QStringList expected = Trace(before.port.Writes(), Ticks::Shown);
-        if (seen != Trace(after.port.Writes(), Ticks::Shown)) {
-            QCOMPARE(seen, expected);
-        }
-        QCOMPARE(Trace(panel.port.Writes()).mid(0, opening.size()), opening);
+        writes(expected);
+        COMPARE_WRITTEN(panel, expected);
         QCOMPARE(panel.Find<QLineEdit>(QStringLiteral("Text1"))->text(), LoadText);
         QVERIFY(panel.reported.isEmpty());
     }
@@ -145,16 +139,18 @@ private slots:
         const QString shown = box->text();
         if (newLineFirst) {
             QTest::mouseClick(panel.Find<QPushButton>(QStringLiteral("NewLine")), Qt::LeftButton);
-            panel.port.Clear();
         }
 
-        QStringList expected;
+        Transcript expected = panel.Expect();
         for (int click = 0; click < clicks; ++click) {
             QTest::mouseClick(panel.Find<QPushButton>(QStringLiteral("Send")), Qt::LeftButton);
-            expected += Concatenated({InstructionWrites(0x01), CharacterWrites(bytes)});
+            expected.ClearDisplay();
+            for (const char byte : bytes) {
+                expected.Character(static_cast<std::uint8_t>(byte));
+            }
         }
 
-        QCOMPARE(Trace(panel.port.Writes()), expected);
+        COMPARE_WRITTEN(panel, expected);
         QCOMPARE(box->text(), shown);
         QCOMPARE(panel.window.Driver().PendingText, shown.toStdU32String());
     }
@@ -177,7 +173,7 @@ private slots:
 
         QTest::keyClick(box, key);
 
-        QCOMPARE(Trace(panel.port.Writes()), QStringList());
+        QCOMPARE(panel.port.Writes(), std::vector<PortWrite>());
         QCOMPARE(box->text(), LoadText);
         QVERIFY(panel.window.isVisible());
         QCOMPARE(closed.count(), 0);
@@ -187,13 +183,12 @@ private slots:
         PanelUnderTest panel;
         panel.Load();
         panel.window.show();
-        ReferenceDriver reference;
-        reference.driver.InitializeDisplay();
+        Transcript expected = panel.Expect();
 
         QTest::keyClick(panel.window.focusWidget(), Qt::Key_Space);
 
-        QCOMPARE(Trace(panel.port.Writes(), Ticks::Shown),
-                 Trace(reference.port.Writes(), Ticks::Shown));
+        expected.InitializeDisplay();
+        COMPARE_WRITTEN(panel, expected);
     }
 
     void ClosingParksThePortWithTwoWritesWhateverCameBefore_data() {
@@ -215,7 +210,7 @@ private slots:
         if (!clickedBefore.isEmpty()) {
             QTest::mouseClick(panel.Find<QPushButton>(clickedBefore), Qt::LeftButton);
         }
-        panel.port.Clear();
+        Transcript expected = panel.Expect();
         QSignalSpy closed(&panel.window, &frmMain::Closed);
 
         if (throughTheWindowSystem) {
@@ -224,10 +219,42 @@ private slots:
             QVERIFY(panel.window.close());
         }
 
-        QCOMPARE(Trace(panel.port.Writes()), QStringList({"data 0x00", "control 0x0B"}));
+        expected.ParkPort();
+        COMPARE_WRITTEN(panel, expected);
         QVERIFY(!panel.window.isVisible());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!panel.window.Failed());
+    }
+
+    void NothingWritesThePortAfterTheParking_data() {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a click queued behind the close") << "Send";
+        QTest::newRow("a second Display Time") << "TimeDate";
+        QTest::newRow("Initialize") << "Initialize";
+        QTest::newRow("a second close") << QString();
+    }
+
+    void NothingWritesThePortAfterTheParking() {
+        QFETCH(QString, after);
+        PanelUnderTest panel;
+        panel.Load();
+        panel.window.show();
+        Transcript expected = panel.Expect();
+        QVERIFY(panel.window.close());
+
+        // A click that arrived while an operation busy-waited is handled
+        // after the close; the window system may also close twice.
+        if (after.isEmpty()) {
+            bool cancel = false;
+            panel.window.Form_Unload(cancel);
+            panel.window.close();
+        } else {
+            panel.Find<QPushButton>(after)->click();
+        }
+
+        expected.ParkPort();
+        COMPARE_WRITTEN(panel, expected);
+        QVERIFY(panel.reported.isEmpty());
     }
 
     void ErrorInAnOperationEndsTheRunWithItsMessageAndParksNothing_data() {
@@ -288,7 +315,8 @@ private slots:
 
         QVERIFY(panel.window.close());
 
-        QCOMPARE(Trace(panel.port.Writes()), QStringList{"data 0x00"});
+        QCOMPARE(panel.port.Writes().size(), std::size_t{1});
+        QCOMPARE(panel.port.Writes().front().value, std::uint8_t{0x00});
         QCOMPARE(panel.reported.size(), 1);
         QVERIFY(panel.reported.first().contains(QStringLiteral("parking")));
         QVERIFY(panel.window.Failed());
@@ -297,4 +325,4 @@ private slots:
 };
 
 QTEST_MAIN(PanelHandlersTest)
-#include "tst_PanelHandlers.moc"
+#include "PanelHandlersTest.moc"

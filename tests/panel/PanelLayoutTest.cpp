@@ -2,6 +2,8 @@
 // and what the eye sees of the frame, the labels and the button captions.
 #include "tests/panel/PanelFixture.h"
 
+#include "panel/PanelStyle.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -48,7 +50,7 @@ class PanelLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+    void initTestCase() { UsePanelStyle(); }
 
     void WindowIsAPlainResizableTopLevelCaptionedVeldrin() {
         PanelUnderTest panel;
@@ -63,19 +65,26 @@ private slots:
         QVERIFY(panel.window.layout() == nullptr);
     }
 
-    void IconIs32PixelsSquareInAtMost16Colours() {
+    void IconIsTheProgramsOwn32PixelPictureInAtMost16Colours() {
         PanelUnderTest panel;
         const QIcon icon = panel.window.windowIcon();
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
-        const QImage image = icon.pixmap(QSize(32, 32)).toImage();
-        QCOMPARE(image.size(), QSize(32, 32));
+        const QImage image =
+            icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage installed =
+            QImage(QStringLiteral(VELDRIN_PROGRAM_ICON)).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!installed.isNull(), VELDRIN_PROGRAM_ICON);
+        // The window shows the very picture that is installed as the program's icon.
+        QCOMPARE(image, installed);
         std::set<QRgb> colours;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 colours.insert(image.pixel(x, y));
             }
         }
-        QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+        // A picture, not a blank square, in the 16 colours an icon of its kind has.
+        QVERIFY2(colours.size() > 2 && colours.size() <= 16,
+                 qPrintable(QString::number(colours.size())));
     }
 
     void ControlsStandAtTheirPlacesInTheirColours_data() {
@@ -179,6 +188,8 @@ private slots:
         QTest::newRow("Initialize") << QColor(0, 255, 255);
         QTest::newRow("Send") << QColor(255, 255, 0);
         QTest::newRow("Home") << QColor(255, 0, 255);
+        QTest::newRow("Clear") << QColor(255, 0, 255);
+        QTest::newRow("NewLine") << QColor(255, 0, 255);
         QTest::newRow("TimeDate") << QColor(255, 0, 255);
     }
 
@@ -274,4 +285,4 @@ private slots:
 };
 
 QTEST_MAIN(PanelLayoutTest)
-#include "tst_PanelLayout.moc"
+#include "PanelLayoutTest.moc"

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "tests/support/FixedClock.h"
 #include "tests/support/VirtualCounter.h"
 
 #include "driver/DisplayDriver.h"
+#include "driver/LoadTiming.h"
 #include "sim/EmulatedModule.h"
+
+#include <memory>
+#include <string>
 
 namespace veldrin::sim::testing {
 
-// A module on the virtual counter with the panel's driver on its port, set up
-// as the panel's load sets it up, so every wait is instant and exact.
+// A module on the virtual counter with the panel's driver on its port and a
+// fixed clock, prepared as the panel's load prepares it, so every wait is
+// instant and exact.
 struct DrivenModule {
     explicit DrivenModule(ModuleOptions options = {}) : module(counter, options) {
-        counter.QueryPerformanceFrequency(&driver.CounterFrequency);
-        driver.StrobeDelayUs = 40;
-        driver.SettleDelayUs = 1640;
-        driver.PowerUpDelayUs = 25000;
+        PrepareDriver(driver, counter);
     }
 
     void Send(const std::u32string& text) {
@@ -25,7 +28,9 @@ struct DrivenModule {
 
     veldrin::testing::VirtualCounter counter;
     EmulatedModule module;
-    DisplayDriver driver{module.Port(), counter};
+    veldrin::testing::ClockFace clock{U"12:34:56", U"06/05/2024"};
+    DisplayDriver driver{module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
+                         std::make_unique<veldrin::testing::FixedClock>(clock)};
 };
 
 // Display on/off control instructions: 0b00001DCB.

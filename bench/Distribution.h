@@ -1,7 +1,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace veldrin::bench {
@@ -23,15 +24,5 @@ public:
 private:
     std::vector<double> samples_;
 };
-
-// A figure with a unit to the nanosecond in microseconds; a bare ratio to four places.
-inline void PrintFigure(const char* name, double value, const char* unit) {
-    if (unit[0] == '\0') {
-        std::printf("%s: %.4f\n", name, value);
-    } else {
-        std::printf("%s: %.3f %s\n", name, value, unit);
-    }
-    std::fflush(stdout);
-}
 
 } // namespace veldrin::bench

@@ -1,28 +1,22 @@
-#include "sim/DisplayWindow.h"
+#include "sim/DdramViewport.h"
 
 #include "sim/DdramAddress.h"
+#include "sim/ModuleOptions.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace veldrin::sim {
 
-namespace {
-
-bool IsModuleWidth(int columns) {
-    return columns == 8 || columns == 16 || columns == 20 || columns == 24 || columns == 40;
-}
-
-} // namespace
-
-DisplayWindow::DisplayWindow(int columns) : columns_(columns) {
+DdramViewport::DdramViewport(int columns) : columns_(columns) {
     if (!IsModuleWidth(columns)) {
         throw std::invalid_argument("A module of " + std::to_string(columns) +
-                                    " columns does not exist; choose 8, 16, 20, 24 or 40.");
+                                    " columns does not exist; choose " +
+                                    ModuleWidthList(", ", " or ") + ".");
     }
 }
 
-std::uint8_t DisplayWindow::CodeAt(const ControllerState& state, int row, int column) const {
+std::uint8_t DdramViewport::CodeAt(const ControllerState& state, int row, int column) const {
     if (row == 1 && !state.twoLines) {
         return Blank;
     }
@@ -32,7 +26,7 @@ std::uint8_t DisplayWindow::CodeAt(const ControllerState& state, int row, int co
     return state.ddram[static_cast<std::size_t>(base + position)];
 }
 
-std::optional<CursorCell> DisplayWindow::CursorOf(const ControllerState& state) const {
+std::optional<CursorCell> DdramViewport::CursorOf(const ControllerState& state) const {
     if (state.addressingCgram) {
         return std::nullopt;
     }

@@ -63,16 +63,19 @@ private slots:
         QWidget otherWindow;
         otherWindow.show();
         QObject context;
-        QStringList writesWhenShown;
+        std::vector<PortWrite> writesWhenShown;
+        std::int64_t tickWhenShown = 0;
+        Transcript parking;
         QRect shownAt;
         QString focused;
         bool visible = false;
         WhenRunning(&context, [&] {
             visible = panel.window.isVisible();
-            writesWhenShown = Trace(panel.port.Writes(), Ticks::Shown);
+            writesWhenShown = panel.port.Writes();
+            tickWhenShown = panel.counter.Now();
             shownAt = panel.window.geometry();
             focused = panel.window.focusWidget()->objectName();
-            panel.port.Clear();
+            parking = panel.Expect();
             panel.window.close();
         });
 
@@ -81,7 +84,10 @@ private slots:
         QCOMPARE(status, 0);
         QVERIFY(visible);
         // The whole initialisation ran before the window was shown.
-        QCOMPARE(writesWhenShown, Trace(ReferenceDriver().initialisation, Ticks::Shown));
+        Transcript initialisation;
+        initialisation.InitializeDisplay();
+        QCOMPARE(writesWhenShown, initialisation.Writes());
+        QCOMPARE(tickWhenShown, initialisation.EndTick());
         const QRect screen = panel.window.screen()->availableGeometry();
         // Centred to the pixel: halving an odd difference may round either way.
         const QPoint offCentre = shownAt.center() - screen.center();
@@ -89,7 +95,7 @@ private slots:
                  qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(shownAt.size(), QSize(474, 145));
         QCOMPARE(focused, QStringLiteral("Initialize"));
-        QCOMPARE(Trace(panel.port.Writes()), QStringList({"data 0x00", "control 0x0B"}));
+        QCOMPARE(panel.port.Writes(), parking.ParkPort().Writes());
         QVERIFY(otherWindow.isVisible());
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     }
@@ -119,4 +125,4 @@ private slots:
 };
 
 QTEST_MAIN(RunPanelTest)
-#include "tst_RunPanel.moc"
+#include "RunPanelTest.moc"

@@ -1,0 +1,11 @@
+#include "panel/PanelStyle.h"
+
+#include <QApplication>
+
+namespace veldrin {
+
+void UsePanelStyle() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+} // namespace veldrin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "driver/DisplayDriver.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace veldrin::panel {
+
+// What the panel does, apart from its window: the steps of the load, which
+// display operation each button runs, and how a run ends. Both windows, Qt's
+// and Win32's, forward their events here and keep only their controls.
+//
+// An error in a handler ends the run: the handler's remaining steps do not
+// run, the message goes to the FatalError callback (which shows it and ends
+// the program), and from then on no handler runs and closing parks nothing,
+// so the port lines stay as the failing write left them. Once the panel is
+// unloaded it has parked the port, and nothing writes it again: not a click
+// that was queued behind the closing, not a second closing.
+class PanelCore {
+public:
+    // Receives the whole message, UTF-8, that ends the program.
+    using FatalError = std::function<void(const std::string& message)>;
+
+    PanelCore(
+        PortWriter& port, HighResolutionCounter& counter, FatalError fatalError,
+        std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock(),
+        std::unique_ptr<const CharacterSet> characterSet = DisplayDriver::DefaultCharacterSet());
+
+    DisplayDriver& Driver() { return driver_; }
+    [[nodiscard]] const DisplayDriver& Driver() const { return driver_; }
+
+    // Form_Load: prepares the driver's timing, puts the load's line into the
+    // text box through setText, and initialises the display.
+    void Load(const std::function<void(std::u32string_view text)>& setText);
+
+    void TimeDate();
+    void Initialize();
+    // Sends the text box's content, read by the caller when Send was clicked.
+    void Send(const std::u32string& text);
+    void NewLine();
+    void Clear();
+    void Home();
+    // Form_Unload: parks the port lines, once.
+    void Unload();
+
+    // An error has ended the run.
+    [[nodiscard]] bool Failed() const { return state_ == State::Failed; }
+    // The port is parked (or a failure left it): no handler writes it again.
+    [[nodiscard]] bool Ended() const { return state_ != State::Running; }
+
+private:
+    enum class State { Running, Failed, Unloaded };
+
+    // Runs one handler's work, catching whatever it throws; action says what
+    // the handler was doing, in the words of the error message.
+    void Run(std::string_view action, const std::function<void()>& work);
+
+    HighResolutionCounter& counter_;
+    DisplayDriver driver_;
+    FatalError fatalError_;
+    State state_ = State::Running;
+};
+
+} // namespace veldrin::panel

@@ -1,0 +1,55 @@
+# Sourced by the scripts and tests that run a program under a virtual X server
+# of their own: starts Xvfb on a display number it picks itself, polls for a
+# condition with a deadline, and finds a shown window by its title.
+#
+# The caller sets `work` (a scratch directory it removes) before
+# start_virtual_display, and calls stop_virtual_display from its exit trap.
+
+virtual_display_pid=
+
+# Polls COMMAND every 50 ms until it succeeds or SECONDS have passed.
+# Usage: poll_for SECONDS COMMAND [ARGUMENT...]
+poll_for() {
+    local seconds=$1
+    shift
+    local deadline=$((${EPOCHREALTIME/./} + seconds * 1000000))
+    until "$@"; do
+        if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Starts Xvfb with a 1280x1024 screen and exports its DISPLAY. Extra
+# arguments go to Xvfb. Returns non-zero, with Xvfb's log on standard error,
+# when the server does not come up within ten seconds.
+start_virtual_display() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    virtual_display_pid=$!
+    _display_ready() { [ -s "$work/display" ]; }
+    if ! poll_for 10 _display_ready; then
+        cat "$work/xvfb.log" >&2
+        return 1
+    fi
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY
+}
+
+stop_virtual_display() {
+    if [ -n "$virtual_display_pid" ]; then
+        kill "$virtual_display_pid" 2>/dev/null || true
+        wait "$virtual_display_pid" 2>/dev/null || true
+        virtual_display_pid=
+    fi
+}
+
+# Prints the X window id of the shown window whose title matches REGEX,
+# waiting up to SECONDS (default 10) for it. Qt also makes a hidden helper
+# window, hence --onlyvisible.
+# Usage: find_window REGEX [SECONDS]
+find_window() {
+    timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" | head -n1
+}

@@ -1,0 +1,120 @@
+// The panel's behaviour without a window: the load's steps, the operation of
+// each button, and the end of a run by failure or by closing.
+#include "tests/support/DriverFixture.h"
+#include "tests/support/TestRig.h"
+
+#include "panel/core/PanelCore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace veldrin::testing {
+namespace {
+
+struct CoreUnderTest : TestRig {
+    std::vector<std::string> reported;
+    panel::PanelCore core{port, counter,
+                          [this](const std::string& message) { reported.push_back(message); },
+                          Clock()};
+    std::u32string box;
+
+    void Load() {
+        core.Load([this](std::u32string_view text) { box = text; });
+        port.Clear();
+    }
+};
+
+TEST(PanelCore, LoadFillsTheBoxBeforeTheFirstWriteThenInitialises) {
+    CoreUnderTest panel;
+    std::size_t writesWhenFilled = 1;
+    Transcript expected = panel.Expect();
+
+    panel.core.Load([&](std::u32string_view text) {
+        panel.box = text;
+        writesWhenFilled = panel.port.Writes().size();
+    });
+
+    EXPECT_EQ(panel.box, U"Send this data.");
+    EXPECT_EQ(writesWhenFilled, 0u);
+    EXPECT_EQ(panel.core.Driver().CounterFrequency, 1'000'000);
+    ExpectWritten(panel, expected.InitializeDisplay());
+    EXPECT_TRUE(panel.reported.empty());
+}
+
+TEST(PanelCore, EachButtonRunsItsOperation) {
+    struct Case {
+        const char* button;
+        std::function<void(panel::PanelCore&)> click;
+        std::function<void(Transcript&)> writes;
+    };
+    const Case cases[] = {
+        {"TimeDate", [](auto& core) { core.TimeDate(); },
+         [](Transcript& t) {
+             t.ClearDisplay().Text(U"Time 14:05:09").MoveToLineTwo().Text(U"Date 22.12.2026");
+         }},
+        {"Initialize", [](auto& core) { core.Initialize(); },
+         [](Transcript& t) { t.InitializeDisplay(); }},
+        {"Send", [](auto& core) { core.Send(U"Hi"); },
+         [](Transcript& t) { t.ClearDisplay().Text(U"Hi"); }},
+        {"NewLine", [](auto& core) { core.NewLine(); }, [](Transcript& t) { t.MoveToLineTwo(); }},
+        {"Clear", [](auto& core) { core.Clear(); }, [](Transcript& t) { t.ClearDisplay(); }},
+        {"Home", [](auto& core) { core.Home(); }, [](Transcript& t) { t.ReturnHome(); }},
+        {"Unload", [](auto& core) { core.Unload(); }, [](Transcript& t) { t.ParkPort(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        CoreUnderTest panel;
+        panel.Load();
+        Transcript expected = panel.Expect();
+        c.click(panel.core);
+        c.writes(expected);
+        ExpectWritten(panel, expected);
+        EXPECT_TRUE(panel.reported.empty());
+    }
+}
+
+TEST(PanelCore, AfterTheParkingNothingWritesThePortAgain) {
+    CoreUnderTest panel;
+    panel.Load();
+    panel.core.Unload();
+    panel.port.Clear();
+
+    panel.core.Send(U"late");
+    panel.core.Initialize();
+    panel.core.TimeDate();
+    panel.core.Unload();
+
+    EXPECT_TRUE(panel.port.Writes().empty());
+    EXPECT_TRUE(panel.core.Ended());
+    EXPECT_FALSE(panel.core.Failed());
+}
+
+TEST(PanelCore, AFailureIsReportedOnceAndLeavesThePortAsItWas) {
+    CoreUnderTest panel;
+    panel.Load();
+    panel.port.FailWith([](std::size_t made) {
+        if (made >= 2) {
+            throw std::runtime_error("Cannot write /dev/parport0: the port went away.");
+        }
+    });
+
+    panel.core.Home();
+    panel.core.Clear();
+    panel.port.FailWith({});
+    panel.core.Unload();
+
+    EXPECT_EQ(panel.port.Writes().size(), 2u);
+    ASSERT_EQ(panel.reported.size(), 1u);
+    EXPECT_EQ(panel.reported.front(),
+              "Veldrin stopped while sending the cursor home.\n\n"
+              "Cannot write /dev/parport0: the port went away.\n\n"
+              "The program ends now and leaves the display and the port lines as they are.");
+    EXPECT_TRUE(panel.core.Failed());
+}
+
+} // namespace
+} // namespace veldrin::testing
