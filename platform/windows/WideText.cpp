@@ -56,6 +56,15 @@ std::u32string CodePointsOf(std::wstring_view text) {
     return codePoints;
 }
 
+std::wstring Utf16Of(std::u32string_view text) {
+    std::wstring utf16;
+    utf16.reserve(text.size());
+    for (const char32_t character : text) {
+        utf16 += Utf16Of(character);
+    }
+    return utf16;
+}
+
 std::wstring Utf16Of(char32_t character) {
     if (IsHighSurrogate(character) || IsLowSurrogate(character) || character > 0x10FFFF) {
         character = ReplacementCharacter;

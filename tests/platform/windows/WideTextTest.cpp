@@ -32,6 +32,7 @@ TEST(WideText, OneCharacterInUtf16) {
     EXPECT_EQ(Utf16Of(U'\U0010FFFF'), (std::wstring{L'\xDBFF', L'\xDFFF'}));
     EXPECT_EQ(Utf16Of(U'\xD800'), L"\uFFFD");
     EXPECT_EQ(Utf16Of(static_cast<char32_t>(0x110000)), L"\uFFFD");
+    EXPECT_EQ(Utf16Of(std::u32string_view(U"a\U0001F600\xD800")), L"a\xD83D\xDE00\uFFFD");
 }
 
 TEST(WideText, Utf8BothWays) {
