@@ -77,6 +77,13 @@ TEST_F(Win32PanelLayout, ControlsStandAtTheirPlaces) {
     }
 }
 
+// The manifest that veldrin.exe and these tests carry: Windows then leaves the
+// scaling to the panel instead of stretching a 96 dpi bitmap.
+TEST_F(Win32PanelLayout, ProgramIsPerMonitorDpiAware) {
+    EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
 TEST_F(Win32PanelLayout, AtAnotherDpiEveryPlaceScales) {
     RECT suggested{0, 0, 800, 300};
     ::SendMessageW(panel.window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
