@@ -7,14 +7,24 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <memory>
+#include <string>
 
 // veldrin.exe takes no command line.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    veldrin::PortLibraryWriter port;
-    veldrin::PerformanceCounter counter;
-    veldrin::frmMain window(port, counter, veldrin::MessageBoxErrorReporter(),
-                            std::make_unique<veldrin::LocaleFormatClock>(),
-                            std::make_unique<veldrin::AnsiCodePageCharacterSet>());
-    return veldrin::RunPanel(window);
+    const veldrin::FatalErrorReporter reportFatal = veldrin::MessageBoxErrorReporter();
+    try {
+        veldrin::PortLibraryWriter port;
+        veldrin::PerformanceCounter counter;
+        veldrin::frmMain window(port, counter, reportFatal,
+                                std::make_unique<veldrin::LocaleFormatClock>(),
+                                std::make_unique<veldrin::AnsiCodePageCharacterSet>());
+        return veldrin::RunPanel(window);
+    } catch (const std::exception& error) {
+        // The window itself could not be made: the handlers' own errors
+        // never come this far.
+        reportFatal(std::string("Veldrin cannot start: ") + error.what(), nullptr);
+        return 1;
+    }
 }

@@ -6,8 +6,10 @@
 #include "panel/win32/PanelResources.h"
 
 #include "platform/windows/WideText.h"
+#include "platform/windows/WindowsErrorText.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace veldrin {
 
@@ -90,7 +92,13 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
     window_ = ::CreateWindowExW(0, WindowClass, Wide(panel::WindowCaption).c_str(),
                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                 0, 0, nullptr, nullptr, Instance(), this);
-    dpi_ = ::GetDpiForWindow(window_);
+    if (window_ == nullptr) {
+        throw std::runtime_error("Windows could not make the panel's window: " +
+                                 WindowsErrorText(::GetLastError()));
+    }
+    // 0 only for a window that is gone.
+    const UINT dpi = ::GetDpiForWindow(window_);
+    dpi_ = dpi == 0 ? LayoutDpi : dpi;
     CreateControls();
     Arrange(dpi_);
     const SIZE size = WindowSizeFor(window_, dpi_);

@@ -27,6 +27,7 @@ namespace veldrin {
 // labels' text. The window is created hidden; RunPanel loads and shows it.
 class frmMain {
 public:
+    // Throws std::runtime_error when Windows cannot make the window.
     frmMain(
         PortWriter& port, HighResolutionCounter& counter,
         FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
