@@ -22,10 +22,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
+# -O2 as in the Linux build (GCC 12's -O3 warns falsely of overlapping copies
+# in string concatenation, GCC bug 105329); a release program stripped.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C flags of a release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C++ flags of a release build")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+
 # Static C and C++ runtimes and winpthread: the programs then load only
 # Windows' own DLLs (and, at run time, the port library).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Tests run through Wine: see scripts/wine-run.
+# The tests run through Wine: cmake/WineGoogleTest.cmake, tests/wine/wine-run.

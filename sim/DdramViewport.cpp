@@ -8,21 +8,35 @@
 
 namespace veldrin::sim {
 
-DdramViewport::DdramViewport(int columns) : columns_(columns) {
+namespace {
+
+constexpr int DisplayLines = 2; // the controller's, whatever the glass has
+
+} // namespace
+
+DdramViewport::DdramViewport(int columns, int lines) : columns_(columns), lines_(lines) {
     if (!IsModuleWidth(columns)) {
         throw std::invalid_argument("A module of " + std::to_string(columns) +
                                     " columns does not exist; choose " +
                                     ModuleWidthList(", ", " or ") + ".");
     }
+    if (!IsModuleSize(columns, lines)) {
+        throw std::invalid_argument(
+            "A module of " + std::to_string(columns) + "x" + std::to_string(lines) +
+            " characters does not exist; choose " + ListOf(ModuleLineCounts, ", ", " or ") +
+            " lines, 4 only with " + ListOf(FourLineWidths, ", ", " or ") + " columns.");
+    }
 }
 
 std::uint8_t DdramViewport::CodeAt(const ControllerState& state, int row, int column) const {
-    if (row == 1 && !state.twoLines) {
+    const int line = row % DisplayLines;
+    if (line == 1 && !state.twoLines) {
         return Blank;
     }
     const int positions = PositionsPerLine(state.twoLines);
-    const int position = (column + state.displayShift) % positions;
-    const int base = row == 0 ? LineOneBase : LineTwoBase;
+    const int position =
+        ((row / DisplayLines) * columns_ + column + state.displayShift) % positions;
+    const int base = line == 0 ? LineOneBase : LineTwoBase;
     return state.ddram[static_cast<std::size_t>(base + position)];
 }
 
@@ -35,11 +49,12 @@ std::optional<CursorCell> DdramViewport::CursorOf(const ControllerState& state) 
         return std::nullopt;
     }
     const int positions = PositionsPerLine(state.twoLines);
-    const int column = (at->position - state.displayShift % positions + positions) % positions;
-    if (column >= columns_) {
+    const int offset = (at->position - state.displayShift % positions + positions) % positions;
+    const int fold = offset / columns_; // which of the line's rows on the glass
+    if (fold >= lines_ / DisplayLines) {
         return std::nullopt;
     }
-    return CursorCell{at->row, column};
+    return CursorCell{at->row + fold * DisplayLines, offset % columns_};
 }
 
 } // namespace veldrin::sim

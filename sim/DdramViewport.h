@@ -16,17 +16,22 @@ struct CursorCell {
 };
 
 // The part of the controller's DDRAM that a module with a given number of
-// columns shows: a viewport of that width over each line's positions, moved by
-// the display shift (both lines together). In one-line mode the single line is
-// row 0 and row 1 stays blank, as on a one-line module.
+// columns and lines shows: a viewport over each display line's positions,
+// moved by the display shift (both lines together). A two-line module shows
+// the first Columns() positions of each line. A four-line module shows twice
+// as many of each: rows 2 and 3 continue rows 0 and 1, so with 20 columns row
+// 2 starts at DDRAM address 0x14 and row 3 at 0x54. In one-line mode the
+// single line is row 0 (and row 2) and the others stay blank, as on a
+// one-line module.
 class DdramViewport {
 public:
-    // Throws std::invalid_argument unless columns is one of ModuleWidths.
-    explicit DdramViewport(int columns);
+    // Throws std::invalid_argument unless IsModuleSize(columns, lines).
+    DdramViewport(int columns, int lines);
 
     [[nodiscard]] int Columns() const { return columns_; }
+    [[nodiscard]] int Lines() const { return lines_; }
 
-    // The code shown at a cell; row 0 or 1, column 0 to Columns() - 1.
+    // The code shown at a cell; row 0 to Lines() - 1, column 0 to Columns() - 1.
     [[nodiscard]] std::uint8_t CodeAt(const ControllerState& state, int row, int column) const;
 
     // The cell the address counter points at, or nullopt when it is outside
@@ -35,6 +40,7 @@ public:
 
 private:
     int columns_;
+    int lines_;
 };
 
 } // namespace veldrin::sim

@@ -4,6 +4,7 @@
 #include "sim/EmulatedPort.h"
 #include "sim/Hd44780.h"
 #include "sim/PinTrace.h"
+#include "sim/PrintedCharacter.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,13 +13,10 @@ namespace veldrin::sim {
 
 namespace {
 
-constexpr std::uint8_t FirstPrintable = 0x20;
-constexpr std::uint8_t LastPrintable = 0x7E;
-
-void CheckRow(int row) {
-    if (row != 0 && row != 1) {
-        throw std::invalid_argument("The module has rows 0 and 1; row " + std::to_string(row) +
-                                    " does not exist.");
+void CheckRow(int row, int lines) {
+    if (row < 0 || row >= lines) {
+        throw std::invalid_argument("The module has rows 0 to " + std::to_string(lines - 1) +
+                                    "; row " + std::to_string(row) + " does not exist.");
     }
 }
 
@@ -29,7 +27,7 @@ void CheckRow(int row) {
 // which writes latch, the controller executes them.
 struct EmulatedModule::Parts final : PinListener {
     Parts(HighResolutionCounter& counter, ModuleOptions chosen)
-        : options(chosen), viewport(chosen.columns), port(counter, *this) {}
+        : options(chosen), viewport(chosen.columns, chosen.lines), port(counter, *this) {}
 
     void OnPins(std::int64_t timeNs, PinLevels pins) override {
         if (trace) {
@@ -70,7 +68,7 @@ const ModuleOptions& EmulatedModule::Options() const {
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
-    CheckRow(row);
+    CheckRow(row, parts_->viewport.Lines());
     std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->viewport.Columns()));
     for (std::size_t column = 0; column < codes.size(); ++column) {
         codes[column] =
@@ -80,12 +78,7 @@ std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
 }
 
 std::string EmulatedModule::VisibleText(int row) const {
-    std::string text;
-    for (const std::uint8_t code : VisibleCodes(row)) {
-        const bool printable = code >= FirstPrintable && code <= LastPrintable;
-        text.push_back(printable ? static_cast<char>(code) : '?');
-    }
-    return text;
+    return PrintedText(VisibleCodes(row), parts_->options.rom);
 }
 
 std::optional<CursorCell> EmulatedModule::Cursor() const {

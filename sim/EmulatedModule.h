@@ -33,7 +33,8 @@ class PinTrace;
 // here; a view learns of changes through the change listener.
 class EmulatedModule {
 public:
-    // Throws std::invalid_argument for a column count the module does not come in.
+    // Throws std::invalid_argument for a size the module does not come in
+    // (see IsModuleSize).
     EmulatedModule(HighResolutionCounter& counter, ModuleOptions options = {});
     ~EmulatedModule();
     EmulatedModule(const EmulatedModule&) = delete;
@@ -45,10 +46,11 @@ public:
     [[nodiscard]] const ModuleOptions& Options() const;
 
     // What the module shows, first the codes of a row: Options().columns of
-    // them, row 0 or 1 (else std::invalid_argument). In one-line mode row 0
-    // shows the single line and row 1 stays blank, as on a one-line module.
+    // them, row 0 to Options().lines - 1 (else std::invalid_argument); see
+    // DdramViewport for which DDRAM addresses each row shows.
     [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const;
-    // The same codes as ASCII, '?' where not printable.
+    // The same codes as the Unicode characters nearest to their glyphs on
+    // Options().rom, in UTF-8 (see PrintedCharacter).
     [[nodiscard]] std::string VisibleText(int row) const;
     // Where the address counter points, if on screen (not while it points into the CGRAM).
     [[nodiscard]] std::optional<CursorCell> Cursor() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/CharacterRom.h"
+#include "sim/PrintedCharacter.h"
 
 #include <array>
 #include <cstdint>
@@ -9,32 +10,61 @@
 
 namespace veldrin::sim::glyphs {
 
+constexpr std::uint8_t DotRow(std::string_view row) {
+    if (row.size() != 5) {
+        throw std::logic_error("a glyph row has five dots");
+    }
+    std::uint8_t bits = 0;
+    for (const char dot : row) {
+        if (dot != '#' && dot != '.') {
+            throw std::logic_error("a glyph row is drawn with '#' and '.'");
+        }
+        bits = static_cast<std::uint8_t>((bits << 1) | (dot == '#' ? 1 : 0));
+    }
+    return bits;
+}
+
 // A 5x7 character drawn as seven rows of five dots, '#' lit and '.' dark; the
 // eighth (cursor) row stays dark.
 constexpr Glyph Draw(std::array<std::string_view, 7> rows) {
     Glyph glyph{};
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].size() != 5) {
-            throw std::logic_error("a glyph row has five dots");
-        }
-        std::uint8_t bits = 0;
-        for (const char dot : rows[row]) {
-            bits = static_cast<std::uint8_t>((bits << 1) | (dot == '#' ? 1 : 0));
-        }
-        glyph[row] = bits;
+        glyph[row] = DotRow(rows[row]);
     }
     return glyph;
 }
 
-// Shown for a code that no table carries: a hollow box.
-inline constexpr Glyph Placeholder =
-    Draw({"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"});
+// A 5x10 character as a module with 5x8 cells shows it: its top eight rows,
+// the eighth being the first below the baseline.
+constexpr Glyph DrawEight(std::array<std::string_view, 8> rows) {
+    Glyph glyph{};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        glyph[row] = DotRow(rows[row]);
+    }
+    return glyph;
+}
+
+// One cell of a character generator's table: the glyph and the Unicode
+// character nearest to it, NoUnicodeCounterpart where none is.
+struct RomCell {
+    char32_t character = U' ';
+    Glyph glyph{};
+};
+
+constexpr RomCell Cell(char32_t character, std::array<std::string_view, 7> rows) {
+    return {character, Draw(rows)};
+}
+constexpr RomCell CellEight(char32_t character, std::array<std::string_view, 8> rows) {
+    return {character, DrawEight(rows)};
+}
+
+// A cell the datasheet's table leaves empty: nothing is lit.
+inline constexpr RomCell BlankCell{U' ', Glyph{}};
 
 inline constexpr std::uint8_t FirstAscii = 0x20;
 
-// 0x20-0x7F as both ROMs draw them, except the codes each variant draws its
-// own way (below).
-inline constexpr std::array<Glyph, 96> Ascii = {
+// 0x20-0x7E as both ROMs draw them, except the codes A00 draws its own way.
+inline constexpr std::array<Glyph, 95> Ascii = {
     Draw({".....", ".....", ".....", ".....", ".....", ".....", "....."}), // 0x20 space
     Draw({"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}), // !
     Draw({".#.#.", ".#.#.", ".#.#.", ".....", ".....", ".....", "....."}), // "
@@ -130,14 +160,6 @@ inline constexpr std::array<Glyph, 96> Ascii = {
     Draw({"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}), // |
     Draw({".#...", "..#..", "..#..", "...#.", "..#..", "..#..", ".#..."}), // }
     Draw({".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."}), // ~
-    Draw({"..#..", ".#.#.", "#...#", "#...#", "#...#", "#...#", "#####"}), // 0x7F house
 };
-
-// Where the A00 ROM (Japanese) departs from ASCII.
-inline constexpr Glyph Yen = Draw({"#...#", ".#.#.", "#####", "..#..", "#####", "..#..", "..#.."});
-inline constexpr Glyph RightArrow =
-    Draw({".....", "..#..", "...#.", "#####", "...#.", "..#..", "....."});
-inline constexpr Glyph LeftArrow =
-    Draw({".....", "..#..", ".#...", "#####", ".#...", "..#..", "....."});
 
 } // namespace veldrin::sim::glyphs

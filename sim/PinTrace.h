@@ -8,8 +8,10 @@
 namespace veldrin::sim {
 
 // Writes the module's pins as an IEEE 1364 value change dump with a 1 ns
-// timescale: the bus lines E, RS and D[7:0] in scope "bus", and the control
-// pins 1, 14, 16 and 17 as levels in scope "connector". The header and the
+// timescale: in scope "bus" the module's lines E, RS, the data bus as the
+// vector D [7:0] and as the one-bit wires D0-D7; in scope "connector" the
+// port's pins 1-9, 14, 16 and 17 as levels. The one-bit wires serve readers
+// that take no vectors (sigrok's VCD input). The header and the
 // initial $dumpvars come at construction; each Record adds one timestamp with
 // the values that changed. Two records at the same nanosecond share one
 // timestamp, so times in the dump only ever grow.

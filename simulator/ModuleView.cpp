@@ -18,10 +18,9 @@ constexpr int GlassPadding = 10; // green margin around the cells
 constexpr int DotSize = 4;
 constexpr int DotPitch = 5;  // a dot and the gap beside it
 constexpr int CellGapX = 5;  // between the cells of a row
-constexpr int CellGapY = 10; // between the two rows
+constexpr int CellGapY = 10; // between the rows
 constexpr int DotColumns = 5;
 constexpr int DotRows = 8;
-constexpr int Rows = 2;
 
 constexpr int CellWidth = DotColumns * DotPitch - (DotPitch - DotSize);
 constexpr int CellHeight = DotRows * DotPitch - (DotPitch - DotSize);
@@ -50,7 +49,7 @@ ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
 QSize ModuleView::sizeHint() const {
     const int columns = module_.Options().columns;
     return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
-            2 * Inset + Rows * (CellHeight + CellGapY) - CellGapY};
+            2 * Inset + module_.Options().lines * (CellHeight + CellGapY) - CellGapY};
 }
 
 QSize ModuleView::minimumSizeHint() const {
@@ -106,7 +105,7 @@ void ModuleView::paintEvent(QPaintEvent*) {
 
     const QColor lit(LitDot);
     const QColor unlit(UnlitDot);
-    for (int row = 0; row < Rows; ++row) {
+    for (int row = 0; row < module_.Options().lines; ++row) {
         const std::vector<std::uint8_t> codes = module_.VisibleCodes(row);
         for (int column = 0; column < module_.Options().columns; ++column) {
             const Glyph glyph = CellGlyph(row, column, codes.at(column));

@@ -11,9 +11,9 @@ namespace veldrin::sim {
 
 class EmulatedModule;
 
-// The module's glass as a person sees it: two rows of 5x8 dot cells with gaps
-// between the dots and wider gaps between the cells, dark dots lit on a green
-// panel. Each cell shows the glyph of its character code from the character
+// The module's glass as a person sees it: two or four rows of 5x8 dot cells
+// with gaps between the dots and wider gaps between the cells, dark dots lit
+// on a green panel. Each cell shows the glyph of its character code from the character
 // ROM or the CGRAM; the cursor adds the underline on the eighth dot row, and
 // blink alternates the cell with a fully lit block. With the display off no
 // dot is lit.

@@ -28,7 +28,8 @@ struct CommandLine {
 inline constexpr int BadOptionExitStatus = 2;
 
 // Reads the arguments after the program's name. Accepts --columns N,
-// --rom A00|A02, --vcd FILE (each also as --name=value), --help and --version.
+// --lines 2|4, --rom A00|A02, --vcd FILE (each also as --name=value), --help
+// and --version. A size no module comes in (IsModuleSize) is a bad option.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 [[nodiscard]] std::string UsageText();

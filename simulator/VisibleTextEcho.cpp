@@ -13,8 +13,12 @@ VisibleTextEcho::VisibleTextEcho(const EmulatedModule& module, const ModuleChang
 }
 
 void VisibleTextEcho::Report() {
-    const std::string text =
-        "|" + module_.VisibleText(0) + "|\n" + "|" + module_.VisibleText(1) + "|\n";
+    // The glass is dark while the display is off, whatever the DDRAM holds.
+    const std::string blank(static_cast<std::size_t>(module_.Options().columns), ' ');
+    std::string text;
+    for (int row = 0; row < module_.Options().lines; ++row) {
+        text += "|" + (module_.State().displayOn ? module_.VisibleText(row) : blank) + "|\n";
+    }
     if (text != lastPrinted_) {
         lines_ << text << std::flush;
         lastPrinted_ = text;

@@ -12,13 +12,14 @@ namespace veldrin::sim {
 class EmulatedModule;
 class ModuleChanges;
 
-// Prints the text of the module's two visible lines (the characters in the
-// display window, whether or not the display is switched on), each between '|'
-// characters and as wide as the module, whenever it differs from the last
-// printout once a display operation has finished; for scripts and runs
-// without a screen. New timing violations and
-// requests the module does not emulate go to the diagnostics stream, one line
-// each, as they would otherwise only show in the module window's status line.
+// Prints the text of the module's visible lines (the characters in the DDRAM
+// viewport, or blanks while the display is switched off, as the glass is
+// dark then) in UTF-8, each between '|' characters and as many characters
+// wide as the module, whenever it differs from the last printout once a
+// display operation has finished; for scripts and runs without a screen. New
+// timing violations and requests the module does not emulate go to the
+// diagnostics stream, one line each, as they would otherwise only show in the
+// module window's status line.
 class VisibleTextEcho : public QObject {
     Q_OBJECT
 

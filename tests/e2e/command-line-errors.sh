@@ -30,6 +30,8 @@ bad_command_lines=(
     "--columns 17"
     "--columns sixteen"
     "--rom A01"
+    "--lines 3"
+    "--lines 4 --columns 40"
     "--columns"
     "--rom"
     "--vcd"
@@ -42,7 +44,7 @@ for arguments in "${bad_command_lines[@]}"; do
     [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
     [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
     [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
-    grep -q 'accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help, --version' "$err" ||
+    grep -q 'accepted: --columns 8|16|20|24|40, --lines 2|4, --rom A00|A02, --vcd FILE, --help, --version' "$err" ||
         fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
     echo "ok: '$arguments' -> $(cat "$err")"
 done

@@ -5,11 +5,15 @@
 # prints after each step. Every wait is a bounded poll for output; nothing
 # here judges how long a step took.
 #
-# Usage: panel-on-simulated-module.sh VELDRIN-SIM SEND-CLOSE-REQUEST
+# The first run's pin trace is then decoded by sigrok's parallel decoder,
+# clocked on E's falling edge, as the README shows.
+#
+# Usage: panel-on-simulated-module.sh VELDRIN-SIM SEND-CLOSE-REQUEST SIGROK-CLI
 set -euo pipefail
 
 sim=$1
 send_close_request=$2
+sigrok_cli=$3
 step_timeout=10
 
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
@@ -51,21 +55,25 @@ start_sim() {
 }
 padded() { printf '|%-*s|' "$columns" "$1"; }
 
-# Waits for the next two printed lines and checks them against two
-# extended regular expressions (whole-line matches).
+# Waits for the module's next printout, one line a pattern given (two, or
+# four for a four-line module), and checks each line against its extended
+# regular expression (whole-line matches).
 expect_lines() {
-    local step=$1 first=$2 second=$3
-    have_two_more() { [ "$(wc -l <"$work/out")" -ge $((lines_read + 2)) ]; }
-    if ! poll have_two_more; then
+    local step=$1
+    shift
+    local count=$#
+    have_more() { [ "$(wc -l <"$work/out")" -ge $((lines_read + count)) ]; }
+    if ! poll have_more; then
         kill -0 "$sim_pid" 2>/dev/null || fail "$step: veldrin-sim ended early"
         fail "$step: no new lines printed within $step_timeout s"
     fi
-    local got_first got_second
-    got_first=$(sed -n "$((lines_read + 1))p" "$work/out")
-    got_second=$(sed -n "$((lines_read + 2))p" "$work/out")
-    lines_read=$((lines_read + 2))
-    [[ $got_first =~ ^$first$ ]] || fail "$step: line one is '$got_first', expected /$first/"
-    [[ $got_second =~ ^$second$ ]] || fail "$step: line two is '$got_second', expected /$second/"
+    local line=0 pattern got
+    for pattern in "$@"; do
+        line=$((line + 1))
+        got=$(sed -n "$((lines_read + line))p" "$work/out")
+        [[ $got =~ ^$pattern$ ]] || fail "$step: line $line is '$got', expected /$pattern/"
+    done
+    lines_read=$((lines_read + count))
     echo "ok: $step"
 }
 
@@ -166,9 +174,68 @@ grep -q '^\$enddefinitions' "$work/trace.vcd" || fail "the trace has no \$enddef
 [ "$(grep -c '^#' "$work/trace.vcd")" -gt 100 ] || fail "the trace holds almost no changes"
 echo "ok: the pin trace was written"
 
+# sigrok reads the data bus from the one-bit wires D0-D7. Debian 12's VCD input
+# stops at the first multi-bit value, so the D vector's lines are left out on
+# the way in; compress=1000 shortens every idle stretch to 1 us of samples.
+decode_bus() {
+    local channels=clk=E line
+    for line in 0 1 2 3 4 5 6 7; do channels+=":d$line=D$line"; done
+    local status=0
+    grep -v '^b' "$1" |
+        "$sigrok_cli" -I vcd:compress=1000 -i - \
+            -P "parallel:$channels:clock_edge=falling" -A parallel=items \
+            >"$work/decoded" 2>"$work/sigrok.err" || status=$?
+    # libsigrokdecode 0.5.3 (Debian 12) releases Python's True and False once
+    # too often and aborts as Python shuts down, after all of its output.
+    if [ "$status" -ne 0 ] && ! { [ "$status" -eq 134 ] && grep -q bool_dealloc "$work/sigrok.err"; }; then
+        cat "$work/sigrok.err" >&2
+        fail "sigrok-cli ended with status $status"
+    fi
+    sed -n 's/^parallel-1: //p' "$work/decoded"
+}
+hex_bytes() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+# The load: function set, display on, entry mode, clear, the greeting's
+# first line, the address of line two, its second line; then Clear, and Send
+# (which clears first) with the 32 characters.
+expected="38 0e 06 01 $(hex_bytes LCD) c0 $(hex_bytes Initialized) 01 01 $(hex_bytes "${thirty_three:0:32}")"
+decoded=$(decode_bus "$work/trace.vcd" | head -n "$(wc -w <<<"$expected")" | tr '\n' ' ' | sed 's/ $//')
+[ "$decoded" = "$expected" ] ||
+    fail "sigrok decoded the trace's first bytes as '$decoded', expected '$expected'"
+echo "ok: sigrok decodes the load, Clear and Send from the pin trace"
+
 # Second run: the default 16 columns; closing the panel ends the program
 # also while the module's window is still open.
 start_sim 16
 expect_lines "greeting on 16 columns" '\|LCD {13}\|' '\|Initialized {5}\|'
 find_windows
 close_panel "closing the panel beside the open module window ends the program with status 0"
+
+# Third run: the European ROM. Text typed with accents reaches the module in
+# Windows-1252 and prints back as typed.
+start_sim 20 --columns 20 --rom A02
+expect_lines "greeting on the A02 ROM" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"
+find_windows
+# xdotool types a character the keymap lacks by binding it to a spare key for
+# a moment, and the panel may read the key after the binding is gone, losing
+# the letter. So the accented letters get keys of their own first.
+read -r -a spare_keys <<<"$(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -n 3 | tr '\n' ' ')"
+[ "${#spare_keys[@]}" -eq 3 ] || fail "the X server's keymap has no three spare keys"
+xmodmap -e "keycode ${spare_keys[0]} = udiaeresis" -e "keycode ${spare_keys[1]} = ssharp" \
+    -e "keycode ${spare_keys[2]} = eacute"
+type_into_text_box "Grüße, café"
+click Send
+# printf pads by bytes: the four accented letters take two bytes each.
+expect_lines "accented text on the A02 ROM" "$(literal "|Grüße, café         |")" "$(literal "$(padded "")")"
+close_panel "closing the panel on the A02 ROM"
+
+# Fourth run: a 20x4 module. The panel drives it as any other, so the 25
+# characters sent run on from the first row into the third.
+start_sim 20 --lines 4 --columns 20
+expect_lines "greeting on a 20x4 module" "$(literal "$(padded LCD)")" \
+    "$(literal "$(padded Initialized)")" "$(literal "$(padded "")")" "$(literal "$(padded "")")"
+find_windows
+type_into_text_box "The quick brown fox jumps"
+click Send
+expect_lines "25 characters on a 20x4 module" "$(literal "$(padded "The quick brown fox ")")" \
+    "$(literal "$(padded "")")" "$(literal "$(padded jumps)")" "$(literal "$(padded "")")"
+close_panel "closing the panel of the 20x4 module"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,6 +214,73 @@ INSTANTIATE_TEST_SUITE_P(
                        CursorCell{1, 1},
                        0x41}),
     [](const ::testing::TestParamInfo<ControllerCase>& info) { return info.param.name; });
+
+// A four-line module: each of the controller's two lines runs over two rows
+// of the glass, row 2 continuing row 0 and row 3 continuing row 1.
+struct FourLineCase {
+    std::string name;
+    int columns;
+    std::vector<Step> steps;
+    std::array<std::string, 4> rows; // each padded to the module's width
+    std::optional<CursorCell> cursor;
+};
+
+std::ostream& operator<<(std::ostream& out, const FourLineCase& c) {
+    return out << c.name;
+}
+
+class FourLineCases : public ::testing::TestWithParam<FourLineCase> {};
+
+TEST_P(FourLineCases, ShowTheLinesFoldedOverFourRows) {
+    const FourLineCase& c = GetParam();
+    ModuleBus bus({c.columns, CharacterRomVariant::A00, 4});
+    Play(bus, c.steps);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(bus.Module().VisibleText(row),
+                  Line(c.rows[static_cast<std::size_t>(row)], c.columns))
+            << "row " << row;
+    }
+    EXPECT_EQ(bus.Module().Cursor(), c.cursor);
+    EXPECT_TRUE(bus.Module().Violations().empty());
+}
+
+constexpr std::uint8_t OneLine = 0x30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Controller, FourLineCases,
+    ::testing::Values(FourLineCase{"TwentyColumnsRunOnFromRowZeroToRowTwo",
+                                   20,
+                                   {I(TwoLines), T("abcdefghijklmnopqrstuvwxy")},
+                                   {"abcdefghijklmnopqrst", "", "uvwxy", ""},
+                                   CursorCell{2, 5}},
+                      FourLineCase{"RowTwoStartsAt10OnSixteenColumns",
+                                   16,
+                                   {I(TwoLines), I(Ddram(0x0F)), T("AB")},
+                                   {"               A", "", "B", ""},
+                                   CursorCell{2, 1}},
+                      FourLineCase{"RowThreeStartsAt54OnTwentyColumns",
+                                   20,
+                                   {I(TwoLines), I(Ddram(0x40)), T("L2"), I(Ddram(0x54)), T("L4")},
+                                   {"", "L2", "", "L4"},
+                                   CursorCell{3, 2}},
+                      FourLineCase{"TheEndOfALineIsNotOnTheGlass",
+                                   16,
+                                   {I(TwoLines), I(Ddram(0x67)), T("Z")},
+                                   {"", "", "", ""},
+                                   CursorCell{0, 0}},
+                      // Shifted left, the line's first position comes round to the end of
+                      // row 2, as on a real module.
+                      FourLineCase{"DisplayShiftMovesRowTwoIntoRowZero",
+                                   20,
+                                   {I(TwoLines), T("abcdefghijklmnopqrstu"), I(DisplayLeft)},
+                                   {"bcdefghijklmnopqrstu", "", "                   a", ""},
+                                   CursorCell{2, 0}},
+                      FourLineCase{"OneLineModeUsesRowsZeroAndTwo",
+                                   20,
+                                   {I(OneLine), T("abcdefghijklmnopqrstuvwxy")},
+                                   {"abcdefghijklmnopqrst", "", "uvwxy", ""},
+                                   CursorCell{2, 5}}),
+    [](const ::testing::TestParamInfo<FourLineCase>& info) { return info.param.name; });
 
 TEST(Hd44780, PowersUpInTheDatasheetsResetState) {
     ModuleBus bus;

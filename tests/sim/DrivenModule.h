@@ -17,6 +17,8 @@ namespace veldrin::sim::testing {
 // instant and exact.
 struct DrivenModule {
     explicit DrivenModule(ModuleOptions options = {}) : module(counter, options) {
+        clock.time = U"12:34:56";
+        clock.date = U"06/05/2024";
         PrepareDriver(driver, counter);
     }
 
@@ -28,7 +30,7 @@ struct DrivenModule {
 
     veldrin::testing::VirtualCounter counter;
     EmulatedModule module;
-    veldrin::testing::ClockFace clock{U"12:34:56", U"06/05/2024"};
+    veldrin::testing::ClockFace clock;
     DisplayDriver driver{module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
                          std::make_unique<veldrin::testing::FixedClock>(clock)};
 };

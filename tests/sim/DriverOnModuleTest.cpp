@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ using fixture::Line;
 // advances a microsecond at each reading.
 class DriverOnModule : public ::testing::Test {
 protected:
+    explicit DriverOnModule(ModuleOptions options = {}) : display(options) {}
+
     void ExpectShown(const std::string& lineOne, const std::string& lineTwo,
                      std::optional<CursorCell> cursor) {
         EXPECT_EQ(module.VisibleText(0), Line(lineOne));
@@ -121,6 +124,84 @@ TEST_F(DriverOnModule, ALongTextWrapsIntoLineTwoAfterFortyPositions) {
     Send(driver, std::u32string(40, U'-') + U"next");
     ExpectShown(std::string(16, '-'), "next", CursorCell{1, 4});
 }
+
+// The panel drives a 20x4 module as it drives any other: text beyond the
+// twentieth character runs on in row 2, the third line of the glass.
+class DriverOnTwentyByFour : public DriverOnModule {
+protected:
+    DriverOnTwentyByFour() : DriverOnModule({20, CharacterRomVariant::A00, 4}) {}
+
+    void ExpectRows(const std::array<std::string, 4>& rows, std::optional<CursorCell> cursor) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(module.VisibleText(row), Line(rows[static_cast<std::size_t>(row)], 20))
+                << "row " << row;
+        }
+        EXPECT_EQ(module.Cursor(), cursor);
+        EXPECT_TRUE(module.Violations().empty());
+    }
+};
+
+TEST_F(DriverOnTwentyByFour, GreetsOnTheFirstTwoRows) {
+    driver.InitializeDisplay();
+    ExpectRows({"LCD", "Initialized", "", ""}, CursorCell{1, 11});
+}
+
+TEST_F(DriverOnTwentyByFour, ATextOfTwentyFiveCharactersContinuesOnTheThirdRow) {
+    driver.InitializeDisplay();
+    Send(driver, U"The quick brown fox jumps");
+    ExpectRows({"The quick brown fox ", "", "jumps", ""}, CursorCell{2, 5});
+}
+
+TEST_F(DriverOnTwentyByFour, TheTimeAndDateUseTheFirstTwoRows) {
+    driver.InitializeDisplay();
+    driver.ShowTimeAndDate();
+    ExpectRows({"Time 12:34:56", "Date 06/05/2024", "", ""}, CursorCell{1, 15});
+}
+
+// A text typed into the panel, sent in Windows-1252, and the line a module
+// with that ROM shows for it (UTF-8), on 40 columns.
+struct RomTextCase {
+    std::string name;
+    CharacterRomVariant rom;
+    std::u32string sent;
+    std::string printed;
+};
+
+std::ostream& operator<<(std::ostream& out, const RomTextCase& c) {
+    return out << c.name;
+}
+
+class TextOnRom : public DriverOnModule, public ::testing::WithParamInterface<RomTextCase> {
+protected:
+    TextOnRom() : DriverOnModule({40, GetParam().rom}) {}
+};
+
+TEST_P(TextOnRom, PrintsWhatTheModuleShows) {
+    driver.InitializeDisplay();
+    Send(driver, GetParam().sent);
+    const std::size_t characters = GetParam().sent.size();
+    EXPECT_EQ(module.VisibleText(0), GetParam().printed + std::string(40 - characters, ' '));
+    EXPECT_TRUE(module.Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows1252, TextOnRom,
+    ::testing::Values(
+        RomTextCase{"GermanAndFrenchOnA02", CharacterRomVariant::A02, U"Grüße, café",
+                    "Grüße, café"},
+        // ü is 0xFC, yen in A00's table; ß 0xDF, the semi-voiced mark; é 0xE9,
+        // a superscript minus one that has no Unicode character.
+        RomTextCase{"GermanAndFrenchOnA00", CharacterRomVariant::A00, U"Grüße, café",
+                    "Gr円ﾟe, caf\uFFFD"},
+        RomTextCase{"Latin1CapitalsOnA02", CharacterRomVariant::A02,
+                    U"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ÙÚÛÜÝÞß", "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ÙÚÛÜÝÞß"},
+        RomTextCase{"Latin1SmallLettersOnA02", CharacterRomVariant::A02,
+                    U"àáâãäåæçèéêëìíîïðñòóôõö÷ùúûüýþÿ", "àáâãäåæçèéêëìíîïðñòóôõö÷ùúûüýþÿ"},
+        // Where Windows-1252 has O with stroke, A02 has Phi; where it has the
+        // euro sign (0x80), A02 has Cyrillic Be.
+        RomTextCase{"OtherLettersAtTheSameCodesOnA02", CharacterRomVariant::A02, U"Øø€", "ΦφБ"},
+        RomTextCase{"KatakanaOnA00", CharacterRomVariant::A00, U"¡±", "｡ｱ"}),
+    [](const ::testing::TestParamInfo<RomTextCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace veldrin::sim

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace veldrin::sim {
 namespace {
@@ -36,17 +37,44 @@ TEST(EmulatedModule, RefusesAColumnCountNoModuleHas) {
     }
 }
 
-TEST(EmulatedModule, RefusesARowBeyondTheSecond) {
+TEST(EmulatedModule, RefusesFourLinesExceptOnSixteenAndTwentyColumns) {
+    veldrin::testing::VirtualCounter counter;
+    for (const auto& [columns, lines] : {std::pair{8, 4}, {24, 4}, {40, 4}, {16, 3}, {20, 1}}) {
+        try {
+            EmulatedModule module(counter, {columns, CharacterRomVariant::A00, lines});
+            FAIL() << columns << "x" << lines << " accepted";
+        } catch (const std::invalid_argument& error) {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(std::to_string(columns) + "x" + std::to_string(lines)),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find("4 only with 16 or 20 columns"), std::string::npos) << what;
+        }
+    }
+    for (const int columns : {16, 20}) {
+        EXPECT_NO_THROW(EmulatedModule(counter, {columns, CharacterRomVariant::A00, 4}));
+    }
+}
+
+TEST(EmulatedModule, RefusesARowBeyondTheLast) {
     ModuleBus bus;
     EXPECT_THROW((void)bus.Module().VisibleCodes(2), std::invalid_argument);
     EXPECT_THROW((void)bus.Module().VisibleText(-1), std::invalid_argument);
+    ModuleBus fourLines({20, CharacterRomVariant::A00, 4});
+    EXPECT_EQ(fourLines.Module().VisibleCodes(3).size(), 20U);
+    EXPECT_THROW((void)fourLines.Module().VisibleCodes(4), std::invalid_argument);
 }
 
-TEST(EmulatedModule, VisibleTextMarksCodesOutsidePrintableAscii) {
-    ModuleBus bus;
-    bus.Text("a\x01\x7F\xE4z");
-    EXPECT_EQ(bus.Module().VisibleText(0), fixture::Line("a???z"));
-    EXPECT_EQ(bus.Module().VisibleCodes(0)[3], 0xE4);
+TEST(EmulatedModule, VisibleTextPrintsTheCharactersNearestToTheChosenRomsGlyphs) {
+    // A CGRAM code, then codes the two ROMs draw differently.
+    ModuleBus a00;
+    a00.Text("a\x01\x7F\xE4z");
+    EXPECT_EQ(a00.Module().VisibleText(0), "a\uFFFD\u2190\u03BCz" + std::string(11, ' '));
+    EXPECT_EQ(a00.Module().VisibleCodes(0)[3], 0xE4);
+
+    ModuleBus a02({16, CharacterRomVariant::A02});
+    a02.Text("a\x01\x7F\xE4z");
+    EXPECT_EQ(a02.Module().VisibleText(0), "a\uFFFD\u2302\u00E4z" + std::string(11, ' '));
 }
 
 TEST(EmulatedModule, GlyphsFollowTheChosenRom) {

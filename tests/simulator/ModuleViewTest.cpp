@@ -15,7 +15,6 @@ using namespace veldrin::sim::testing;
 
 namespace {
 
-constexpr int Rows = 2;
 constexpr int DotRows = 8;
 constexpr int DotColumns = 5;
 constexpr std::uint8_t FullRow = 0x1F;
@@ -104,30 +103,43 @@ void ModuleViewTest::DotsAreLaidOutLeftToRightTopToBottomWithGaps() {
 void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline_data() {
     QTest::addColumn<int>("columns");
     QTest::addColumn<veldrin::sim::CharacterRomVariant>("rom");
-    QTest::newRow("16 columns, A00") << 16 << veldrin::sim::CharacterRomVariant::A00;
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("text"); // sent after the greeting, if any
+    QTest::newRow("16 columns, A00")
+        << 16 << veldrin::sim::CharacterRomVariant::A00 << 2 << QString();
     QTest::newRow("8 columns: cursor beyond the glass")
-        << 8 << veldrin::sim::CharacterRomVariant::A00;
-    QTest::newRow("40 columns, A02") << 40 << veldrin::sim::CharacterRomVariant::A02;
+        << 8 << veldrin::sim::CharacterRomVariant::A00 << 2 << QString();
+    QTest::newRow("40 columns, A02")
+        << 40 << veldrin::sim::CharacterRomVariant::A02 << 2 << QString();
+    QTest::newRow("20x4, A02, a text on into the third row")
+        << 20 << veldrin::sim::CharacterRomVariant::A02 << 4
+        << QString::fromUtf8("Grüße aus dem Café Müller");
 }
 
 void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline() {
     QFETCH(int, columns);
     QFETCH(veldrin::sim::CharacterRomVariant, rom);
-    DrivenModule display(ModuleOptions{columns, rom});
+    QFETCH(int, lines);
+    QFETCH(QString, text);
+    DrivenModule display(ModuleOptions{columns, rom, lines});
     display.driver.InitializeDisplay();
+    if (!text.isEmpty()) {
+        display.Send(text.toStdU32String());
+    }
     ModuleView view(display.module);
     const QImage picture = Picture(view);
     QCOMPARE(picture.size(), view.sizeHint());
 
-    // The cursor stands after "Initialized", on line two's twelfth cell.
-    const CursorCell cursor{1, 11};
-    const bool cursorVisible = cursor.column < columns;
+    // The cursor stands after "Initialized", on line two's twelfth cell, or
+    // after the text.
+    const auto cursor = display.module.Cursor();
+    QCOMPARE(cursor.has_value(), columns > 11);
     int expectedDots = 0;
-    for (int row = 0; row < Rows; ++row) {
+    for (int row = 0; row < lines; ++row) {
         const std::vector<std::uint8_t> codes = display.module.VisibleCodes(row);
         for (int column = 0; column < columns; ++column) {
             Glyph expected = display.module.GlyphAt(codes.at(column));
-            if (cursorVisible && row == cursor.row && column == cursor.column) {
+            if (cursor == CursorCell{row, column}) {
                 QCOMPARE(codes.at(column), std::uint8_t{' '});
                 expected[DotRows - 1] = FullRow; // the underline cursor
             }

@@ -26,18 +26,25 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions_data() {
     QTest::addColumn<int>("columns");
     QTest::addColumn<bool>("a02");
     QTest::addColumn<QString>("vcd");
+    QTest::addColumn<int>("lines");
 
-    QTest::newRow("defaults") << Arguments{} << 16 << false << QString();
-    QTest::newRow("each width") << Arguments{"--columns", "8"} << 8 << false << QString();
-    QTest::newRow("20") << Arguments{"--columns", "20"} << 20 << false << QString();
-    QTest::newRow("24") << Arguments{"--columns=24"} << 24 << false << QString();
+    QTest::newRow("defaults") << Arguments{} << 16 << false << QString() << 2;
+    QTest::newRow("each width") << Arguments{"--columns", "8"} << 8 << false << QString() << 2;
+    QTest::newRow("20") << Arguments{"--columns", "20"} << 20 << false << QString() << 2;
+    QTest::newRow("24") << Arguments{"--columns=24"} << 24 << false << QString() << 2;
     QTest::newRow("40 and A02") << Arguments{"--columns", "40", "--rom", "A02"} << 40 << true
-                                << QString();
-    QTest::newRow("rom A00 given") << Arguments{"--rom=A00"} << 16 << false << QString();
+                                << QString() << 2;
+    QTest::newRow("rom A00 given") << Arguments{"--rom=A00"} << 16 << false << QString() << 2;
     QTest::newRow("trace") << Arguments{"--vcd", "out/trace.vcd"} << 16 << false
-                           << QString("out/trace.vcd");
+                           << QString("out/trace.vcd") << 2;
     QTest::newRow("last one wins")
-        << Arguments{"--columns", "8", "--columns", "20"} << 20 << false << QString();
+        << Arguments{"--columns", "8", "--columns", "20"} << 20 << false << QString() << 2;
+    QTest::newRow("20x4") << Arguments{"--lines", "4", "--columns", "20"} << 20 << false
+                          << QString() << 4;
+    QTest::newRow("16x4, the default width")
+        << Arguments{"--lines=4"} << 16 << false << QString() << 4;
+    QTest::newRow("two lines given")
+        << Arguments{"--columns", "40", "--lines", "2"} << 40 << false << QString() << 2;
 }
 
 void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
@@ -45,6 +52,7 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
     QFETCH(int, columns);
     QFETCH(bool, a02);
     QFETCH(QString, vcd);
+    QFETCH(int, lines);
 
     const auto commandLine = ParseCommandLine(arguments);
     QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
@@ -52,6 +60,7 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
     QCOMPARE(commandLine.options->module.rom,
              a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
     QCOMPARE(QString::fromStdString(commandLine.options->vcdPath.value_or("")), vcd);
+    QCOMPARE(commandLine.options->module.lines, lines);
 }
 
 void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
@@ -68,7 +77,15 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
     QTest::newRow("rom without value") << Arguments{"--columns", "8", "--rom"} << "'--rom' needs";
     QTest::newRow("vcd without value") << Arguments{"--vcd"} << "'--vcd' needs a value";
     QTest::newRow("vcd empty") << Arguments{"--vcd="} << "'--vcd' needs a file name";
-    QTest::newRow("unknown option") << Arguments{"--lines", "4"} << "unknown option '--lines'";
+    QTest::newRow("unknown option") << Arguments{"--rows", "4"} << "unknown option '--rows'";
+    QTest::newRow("lines not made")
+        << Arguments{"--lines", "3"} << "'3' is not a module's line count";
+    QTest::newRow("lines not a number") << Arguments{"--lines=four"} << "'four'";
+    QTest::newRow("four lines of 40")
+        << Arguments{"--columns", "40", "--lines", "4"}
+        << "no module has 4 lines of 40 columns; --lines 4 takes --columns 16 or 20";
+    QTest::newRow("four lines of 8, lines first")
+        << Arguments{"--lines", "4", "--columns", "8"} << "no module has 4 lines of 8 columns";
     QTest::newRow("Qt's own option")
         << Arguments{"-platform", "offscreen"} << "unknown option '-platform'";
     QTest::newRow("stray argument") << Arguments{"16"} << "unexpected argument '16'";
@@ -85,7 +102,8 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     QVERIFY2(message.startsWith("veldrin-sim: "), qPrintable(message));
     QVERIFY2(message.contains(names), qPrintable(message));
     QVERIFY2(message.contains(
-                 "accepted: --columns 8|16|20|24|40, --rom A00|A02, --vcd FILE, --help, --version"),
+                 "accepted: --columns 8|16|20|24|40, --lines 2|4, --rom A00|A02, --vcd FILE, "
+                 "--help, --version"),
              qPrintable(message));
     QCOMPARE(message.count('\n'), 1);
     QVERIFY(message.endsWith('\n'));

@@ -51,6 +51,9 @@ private slots:
     void OneOperationGivesOneChangeSignalAfterItHasFinished();
     void PrintsTheTwoLinesOncePerOperationThatChangesThem();
     void PadsToTheModulesWidth();
+    void PrintsTheChosenRomsCharactersInUtf8();
+    void PrintsFourLinesForAFourLineModule();
+    void PrintsBlankLinesWhileTheDisplayIsOff();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
 };
@@ -98,6 +101,42 @@ void VisibleTextEchoTest::PadsToTheModulesWidth() {
     fixture.display.driver.InitializeDisplay();
     QCOMPARE(fixture.NewLines(), std::string("|LCD     |\n"
                                              "|Initiali|\n"));
+}
+
+void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
+    EchoFixture fixture(ModuleOptions{16, veldrin::sim::CharacterRomVariant::A02});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"Grüße, café");
+    QCOMPARE(fixture.NewLines(), std::string("|Grüße, café     |\n"
+                                             "|                |\n"));
+}
+
+void VisibleTextEchoTest::PrintsFourLinesForAFourLineModule() {
+    EchoFixture fixture(ModuleOptions{20, veldrin::sim::CharacterRomVariant::A00, 4});
+    fixture.display.driver.InitializeDisplay();
+    fixture.NewLines();
+    fixture.display.Send(U"The quick brown fox jumps");
+    QCOMPARE(fixture.NewLines(), std::string("|The quick brown fox |\n"
+                                             "|                    |\n"
+                                             "|jumps               |\n"
+                                             "|                    |\n"));
+}
+
+void VisibleTextEchoTest::PrintsBlankLinesWhileTheDisplayIsOff() {
+    EchoFixture fixture;
+    fixture.display.driver.InitializeDisplay();
+    QCOMPARE(fixture.NewLines(), Greeting);
+
+    fixture.display.driver.WriteInstruction(DisplayOff); // the DDRAM keeps the greeting
+    QCOMPARE(fixture.NewLines(), std::string("|                |\n"
+                                             "|                |\n"));
+    fixture.display.Send(U"unseen"); // written, but the glass stays dark
+    QCOMPARE(fixture.NewLines(), std::string());
+
+    fixture.display.driver.WriteInstruction(DisplayOnBlinkOnly);
+    QCOMPARE(fixture.NewLines(), std::string("|unseen          |\n"
+                                             "|                |\n"));
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {

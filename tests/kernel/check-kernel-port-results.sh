@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Judges what the guest session recorded: the bytes that QEMU's parallel port
+# handed over (one per fall of E, so exactly the instruction and character
+# bytes a module latches, in order), the registers read back after the window
+# closed, and the two runs that must fail with a message that tells the user
+# what to do. Prints one line per check and exits 1 if any failed.
+#
+# Usage: check-kernel-port-results.sh RESULTS-DIR TYPED-TEXT
+set -uo pipefail
+
+results=$1
+typed_text=$2
+failures=0
+
+ok() { echo "ok: $*"; }
+bad() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+check() {
+    local what=$1
+    shift
+    if "$@"; then ok "$what"; else bad "$what"; fi
+}
+recorded() { cat "$results/$1" 2>/dev/null || echo "(nothing recorded)"; }
+hex_of() { printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# --- The fixture itself: the node as udev makes it, one user in lp, one not.
+node=$(recorded node)
+check "/dev/parport0 is root:lp 0660 (it is $node)" [ "$node" = "root:lp 660" ]
+check "lcdtester is in group lp" grep -q '(lp)' "$results/id-lcdtester"
+not_in_lp() { ! grep -q '(lp)' "$results/id-$1"; }
+check "lcdstranger is not in group lp" not_in_lp lcdstranger
+
+# --- The two runs that must stop at the port during the load.
+refused() {
+    local run=$1 what=$2 pattern=$3
+    local status stderr
+    status=$(recorded "$run.status")
+    stderr=$(recorded "$run.stderr")
+    check "$what: veldrin ends with status 1 (it ended with $status)" [ "$status" = 1 ]
+    check "$what: a message box is shown" [ -s "$results/$run.box" ]
+    check "$what: the message names /dev/parport0" grep -qF /dev/parport0 <<<"$stderr"
+    check "$what: the message says /$pattern/" grep -qE "$pattern" <<<"$stderr"
+    check "$what: nothing reaches the port" \
+        [ "$(recorded "$run.port-size-before")" = "$(recorded "$run.port-size-after")" ]
+}
+refused no-ppdev "without ppdev" '[Ll]oad .*parport_pc.*ppdev|modprobe .*parport_pc.*ppdev'
+refused no-lp "without group lp" 'Permission denied.*(\<lp\> group|group \<lp\>)'
+
+# --- The run as a member of lp: the bytes of the greeting and of each click.
+status=$(recorded lp.status)
+check "with group lp: the panel is shown" [ -s "$results/lp.panel" ]
+check "with group lp: veldrin ends with status 0 once its window closes (it ended with $status)" \
+    [ "$status" = 0 ]
+check "with group lp: the port was untouched before the program ran" \
+    [ "$(recorded lp.port-size-before)" = 0 ]
+
+mapfile -t port < <(od -An -v -tx1 "$results/port.bin" | tr -s ' ' '\n' | sed '/^$/d')
+offset=0
+# Compares the next bytes of the port's output with those a step must write.
+expect_step() {
+    local step=$1 expected=$2
+    local -a want
+    read -r -a want <<<"$expected"
+    local got="${port[*]:offset:${#want[@]}}"
+    if [ "$got" = "$expected" ]; then
+        ok "port bytes for $step"
+    else
+        bad "port bytes for $step at offset $offset: expected [$expected], got [$got]"
+    fi
+    offset=$((offset + ${#want[@]}))
+}
+text_at() { # the port's bytes from OFFSET, COUNT of them, as text
+    local byte text=
+    for byte in "${port[@]:$1:$2}"; do text+=$(printf '%b' "\\x$byte"); done
+    printf '%s' "$text"
+}
+
+clear=01 home=02 line_two=c0
+greeting="38 0e 06 $clear $(hex_of LCD) $line_two $(hex_of Initialized)"
+expect_step "the greeting at the load" "$greeting"
+expect_step "Send with the box's first text" "$clear $(hex_of 'Send this data.')"
+expect_step "Clear" "$clear"
+expect_step "New Line" "$line_two"
+expect_step "Send with the typed text" "$clear $(hex_of "$typed_text")"
+expect_step "Home" "$home"
+
+# Display Time under LC_ALL=C: "Time HH:MM:SS" on line one, "Date MM/DD/YY" on
+# line two, the time between the two clock readings around the click.
+shown_time=$(text_at $((offset + 6)) 8)
+before=$(recorded time-before) after=$(recorded time-after) date=$(recorded date)
+if [[ $shown_time =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] &&
+    ! [[ $shown_time < $before ]] && ! [[ $shown_time > $after ]]; then
+    ok "Display Time shows $shown_time, between $before and $after"
+else
+    bad "Display Time shows the time '$shown_time', expected HH:MM:SS between $before and $after"
+fi
+expect_step "Display Time" \
+    "$clear $(hex_of "Time $shown_time") $line_two $(hex_of "Date $date")"
+expect_step "Initialize" "$greeting"
+check "no byte beyond the steps' (the port handed over ${#port[@]}, the steps $offset)" \
+    [ "${#port[@]}" -eq "$offset" ]
+
+# --- The lines parked when the window closed: every data line low, E low,
+# RS at instruction, pin 16 low. Bits 5-7 of the control register are not
+# the lines' (QEMU reads bits 6 and 7 as set).
+data=$(recorded register-data)
+control=$(recorded register-control)
+check "data register parked at 0x00 (read 0x$data)" [ "$data" = 00 ]
+if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
+    ok "control register parked at 0x0B in its low five bits (read 0x$control)"
+else
+    bad "control register parked at 0x0B in its low five bits (read 0x$control)"
+fi
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Runs as root inside the test's virtual machine, in the host's own root laid
+# over with a writable overlay. It loads the kernel's parallel-port driver the
+# way the README tells a user to, runs veldrin three times against
+# /dev/parport0 and records what happened in /results for the host to judge:
+#
+#   no-ppdev   parport_pc loaded, ppdev not: the program must ask for the modules
+#   no-lp      /dev/parport0 is root:lp 0660, the user is not in lp
+#   lp         the same node, the user in lp: every button clicked, text typed,
+#              the window closed; then the port's registers are read back
+#
+# Every wait is a bounded poll. The session judges nothing that the host can
+# judge; it stops early only when the machine itself is not usable.
+#
+# Usage: guest-session.sh CONF, where CONF sets VELDRIN, SEND_CLOSE_REQUEST and
+# TYPED_TEXT, the text to type into the box.
+set -uo pipefail
+
+# shellcheck source=/dev/null
+. "$1"
+results=/results
+port_file=$results/port.bin # QEMU's parallel port writes here on the host
+step_timeout=30
+
+# Each line on the console carries the guest's uptime, to show where time goes.
+say() { echo "[$(cut -d' ' -f1 /proc/uptime)] guest-session: $*"; }
+give_up() {
+    say "$*"
+    exit 1
+}
+
+poll() {
+    local seconds=$1 deadline
+    shift
+    deadline=$((${EPOCHREALTIME/./} + seconds * 1000000))
+    until "$@"; do
+        [ "${EPOCHREALTIME/./}" -le "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+port_size() { stat -c %s "$port_file"; }
+
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin TZ=UTC LC_ALL=C
+# A fixed day far from midnight: the time shown by Display Time then lies
+# between two readings of the clock taken on the same day.
+date -s '2024-02-29 12:00:00' >/dev/null || give_up "cannot set the clock"
+
+# The guest's /tmp shows the host's beneath the overlay: this session's own
+# files go into a fresh folder of it.
+scratch=$(mktemp -d)
+chmod 0755 "$scratch"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
+    3>"$scratch/display" 2>"$results/xvfb.log" &
+display_ready() { [ -s "$scratch/display" ]; }
+poll "$step_timeout" display_ready || give_up "Xvfb did not start"
+DISPLAY=":$(head -n1 "$scratch/display")"
+export DISPLAY
+say "Xvfb runs on $DISPLAY"
+
+# An ordinary user's session: its own home and runtime folder, no root rights,
+# the groups that /etc/group gives it, as after a fresh login.
+as_user() {
+    local user=$1
+    shift
+    local runtime=$scratch/runtime-$user
+    mkdir -p "$runtime"
+    chown "$user:" "$runtime"
+    chmod 0700 "$runtime"
+    setpriv --reuid="$user" --regid="$user" --init-groups \
+        env -i PATH=/usr/bin:/bin HOME="/home/$user" USER="$user" LOGNAME="$user" \
+        DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" LC_ALL=C TZ=UTC "$@"
+}
+for user in lcdtester lcdstranger; do id "$user" >"$results/id-$user"; done
+
+veldrin_pid=
+start_veldrin() {
+    local run=$1 user=$2
+    say "run $run: veldrin as $user"
+    port_size >"$results/$run.port-size-before"
+    as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>"$results/$run.stderr" &
+    veldrin_pid=$!
+}
+veldrin_ended() { ! kill -0 "$veldrin_pid" 2>/dev/null; }
+end_veldrin() {
+    local run=$1 status=0
+    if ! poll "$step_timeout" veldrin_ended; then
+        echo "still running $step_timeout s after it was told to end" >"$results/$run.hung"
+        kill -KILL "$veldrin_pid"
+    fi
+    wait "$veldrin_pid" || status=$?
+    echo "$status" >"$results/$run.status"
+    say "run $run: veldrin ended with status $status"
+    port_size >"$results/$run.port-size-after"
+}
+find_visible() {
+    timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1
+}
+
+# A run in which the program must fail at the port during its load: the
+# message goes to standard error first, then into a box that Return closes.
+refused_run() {
+    local run=$1 user=$2 box
+    start_veldrin "$run" "$user"
+    box=$(find_visible '^Veldrin$')
+    if [ -n "$box" ]; then
+        echo "$box" >"$results/$run.box"
+        xdotool windowfocus --sync "$box" key Return
+    fi
+    end_veldrin "$run"
+}
+
+# --- parport_pc at 0x378 without an interrupt: the panel never needs one,
+# and the kernel then keeps the control register's interrupt-enable bit 4
+# clear, so the five low bits read back are the ones the program left (with
+# the IRQ 7 that the firmware offers, the kernel sets bit 4 itself). Without
+# ppdev there is no /dev/parport0.
+modprobe parport_pc io=0x378 irq=none || give_up "cannot load parport_pc"
+grep -H . /proc/sys/dev/parport/parport0/base-addr >"$results/base-addr" 2>&1
+refused_run no-ppdev lcdtester
+
+# --- ppdev makes /dev/parport0; udev would give it to root:lp 0660.
+modprobe ppdev || give_up "cannot load ppdev"
+node_ready() { [ -c /dev/parport0 ]; }
+poll "$step_timeout" node_ready || give_up "ppdev made no /dev/parport0"
+chown root:lp /dev/parport0
+chmod 0660 /dev/parport0
+stat -c '%U:%G %a' /dev/parport0 >"$results/node"
+refused_run no-lp lcdstranger
+
+# --- The panel itself, as a member of lp.
+start_veldrin lp lcdtester
+panel=$(find_visible '^Veldrin$')
+if [ -z "$panel" ] || [ -s "$results/lp.stderr" ]; then
+    # A box about a failure, or nothing at all: there is no panel to click.
+    [ -n "$panel" ] && xdotool windowfocus --sync "$panel" key Return
+else
+    echo "$panel" >"$results/lp.panel"
+    say "run lp: the panel is shown; clicking"
+    # The panel's controls: left, top, width, height in the window's pixels.
+    declare -A control=(
+        [Text1]="24 48 337 19"
+        [Send]="376 40 73 33"
+        [Initialize]="24 88 73 33"
+        [Home]="112 88 73 33"
+        [Clear]="200 88 73 33"
+        [NewLine]="288 88 73 33"
+        [TimeDate]="376 88 73 33"
+    )
+    click() {
+        local left top width height
+        read -r left top width height <<<"${control[$1]}"
+        xdotool mousemove --window "$panel" $((left + width / 2)) $((top + height / 2)) click 1
+    }
+    # The X server hands the events to the program in order, and the program
+    # runs each click's writes before it reads the next event.
+    click Send
+    click Clear
+    click Text1
+    xdotool windowfocus --sync "$panel"
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 15 "$TYPED_TEXT"
+    click NewLine
+    click Send
+    click Home
+    date +%T >"$results/time-before"
+    click TimeDate
+    click Initialize
+    "$SEND_CLOSE_REQUEST" "$panel"
+fi
+end_veldrin lp
+date +%T >"$results/time-after"
+date +%x >"$results/date"
+
+# The registers as the closed program left them: data, then control.
+for register in 888:data 890:control; do
+    dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 | tr -d ' \n' \
+        >"$results/register-${register#*:}"
+done
+dmesg >"$results/dmesg"
+exit 0
