@@ -10,9 +10,10 @@ namespace veldrin {
 // ones. No best-fit mapping: a character the page cannot encode becomes the
 // page's default character, '?', rather than a look-alike ('A' for 'Ā').
 // A character that takes two bytes gives both in one 16-bit code, lead byte
-// high; as lead bytes lie at 0x81 and above, that code is outside 0..255 (and
-// negative as a signed 16-bit number), which the driver reports as an
-// overflow instead of sending half a character.
+// high (of a longer UTF-8 sequence, its first two); as lead bytes lie at 0x81
+// and above, that code is outside 0..255 (and negative as a signed 16-bit
+// number), which the driver reports as an overflow instead of sending part of
+// a character.
 class AnsiCodePageCharacterSet final : public CharacterSet {
 public:
     [[nodiscard]] std::int16_t CodeOf(char32_t character) const override;
