@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+namespace veldrin {
+
+// The routines of the two port I/O libraries, as they export them: undecorated
+// names, the Windows API calling convention (__stdcall), the port address
+// first. Neither returns anything the writer uses.
+
+// io.dll: the byte as an 8-bit integer.
+using PortOutRoutine = void(WINAPI*)(short port, char value);
+// inpout32.dll: the byte in a 16-bit integer.
+using Out32Routine = void(WINAPI*)(short port, short value);
+// inpout32.dll: nonzero while its kernel driver is open.
+using IsInpOutDriverOpenRoutine = BOOL(WINAPI*)();
+
+// GetProcAddress gives every routine as a FARPROC; the cast through
+// void (*)() is the one GCC accepts between unrelated function types.
+template <typename Routine> Routine RoutineOf(FARPROC address) {
+    return reinterpret_cast<Routine>(reinterpret_cast<void (*)()>(address));
+}
+
+} // namespace veldrin

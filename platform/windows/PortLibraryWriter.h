@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/windows/LibraryCalls.h"
+#include "platform/windows/PortLibraryRoutines.h"
+
+#include "driver/PortWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veldrin {
+
+// Writes I/O ports through a port I/O library: PortOut of io.dll, or where
+// that is missing Out32 of inpout32.dll, which also works on 64-bit Windows.
+// The library is loaded at the first PortOut, not at construction, and only
+// from the program's own folder and the system folder: never from the
+// current folder or the PATH, where a planted DLL would run with the
+// program's rights. After that each PortOut is one call of the routine.
+// Destruction frees the library.
+class PortLibraryWriter final : public PortWriter {
+public:
+    // Where LoadLibraryExW looks for a port library.
+    static constexpr DWORD LibrarySearch =
+        LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+
+    explicit PortLibraryWriter(std::unique_ptr<LibraryCalls> calls = RealLibraryCalls());
+    ~PortLibraryWriter() override;
+
+    PortLibraryWriter(const PortLibraryWriter&) = delete;
+    PortLibraryWriter& operator=(const PortLibraryWriter&) = delete;
+
+    // Throws PortLibraryError when no library can be used, or when
+    // inpout32.dll reports its kernel driver closed. A failed bind leaves the
+    // writer unbound; the next call tries again.
+    void PortOut(std::uint16_t port, std::uint8_t value) override;
+
+    // The calls of the running system.
+    static std::unique_ptr<LibraryCalls> RealLibraryCalls();
+
+private:
+    // Loads `file` and finds `routine` in it; on failure records the reason
+    // and leaves nothing loaded.
+    [[nodiscard]] FARPROC LoadWithRoutine(const wchar_t* file, const char* routine,
+                                          std::vector<std::string>& reasons);
+    void Bind();
+    void RefuseClosedDriver();
+
+    std::unique_ptr<LibraryCalls> calls_;
+    HMODULE library_ = nullptr;
+    // While bound, exactly one is set.
+    PortOutRoutine portOut_ = nullptr;
+    Out32Routine out32_ = nullptr;
+};
+
+} // namespace veldrin

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# veldrin.exe under Wine on a virtual X server of its own, driven with real X
+# input events: pointer clicks at the buttons' places, keys typed into the
+# text box, Space, Enter, Escape and Alt+F4. The stand-in port libraries
+# record every write with its counter time; port-record-check then compares
+# the record with what the panel core writes for the same clicks and checks
+# the waits and the module's bus timing. Four runs: with io.dll beside the
+# program, with inpout32.dll alone, with no library, and with io.dll planted
+# in the current folder only.
+#
+# Usage: veldrin-under-wine.sh WINE-RUN VELDRIN-EXE STANDINS-DIRECTORY PORT-RECORD-CHECK
+set -euo pipefail
+
+wine_run=$1
+veldrin=$2
+standins=$3
+checker=$4
+step_timeout=20
+
+. "$(dirname "$0")/../../../scripts/lib/virtual-display.sh"
+
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid"; fi
+    stop_virtual_display
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $run_name: $*" >&2
+    echo "--- veldrin.exe's standard error:" >&2
+    cat "$run_dir/err" >&2 || true
+    echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:" >&2
+    tail -n 5 "$run_dir/record" >&2 || true
+    exit 1
+}
+
+poll() { poll_for "$step_timeout" "$@"; }
+# port-record-check is a Windows program too; its report without the CRs.
+check_record() { "$wine_run" "$checker" "$(windows_path "$1")" "${@:2}" | tr -d '\r'; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Two servers that start at the same moment can reach for the same display
+# number, and then one gives up: it is tried again.
+for attempt in 1 2 3; do
+    if start_virtual_display; then break; fi
+    [ "$attempt" -lt 3 ] || { run_name=setup; run_dir=$work; fail "Xvfb did not start"; }
+done
+
+# new_run NAME: a program folder with veldrin.exe and a current folder.
+new_run() {
+    run_name=$1
+    run_dir=$work/$1
+    mkdir -p "$run_dir/program" "$run_dir/current"
+    cp "$veldrin" "$run_dir/program/"
+    : >"$run_dir/record"
+    : >"$run_dir/err"
+}
+put() { cp "$standins/$1/"*.dll "$run_dir/$2/"; }
+
+start_veldrin() {
+    (cd "$run_dir/current" &&
+        exec env VELDRIN_PORT_LOG="$(windows_path "$run_dir/record")" \
+            "$wine_run" "$run_dir/program/veldrin.exe") 2>"$run_dir/err" &
+    program_pid=$!
+}
+
+# Waits for the program to end and checks its exit status.
+expect_exit() {
+    local expected=$1 status=0
+    ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+    poll ended || fail "veldrin.exe still runs"
+    wait "$program_pid" || status=$?
+    program_pid=
+    [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
+}
+
+writes() { grep -c -E ' (PortOut|Out32) ' "$run_dir/record" || true; }
+# Waits until the record has stopped growing for half a second: the click's
+# operation is done (each takes well under a tenth of a second).
+settle() {
+    local before after stable=0 deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
+    before=$(writes)
+    while [ "$stable" -lt 10 ]; do
+        sleep 0.05
+        after=$(writes)
+        if [ "$after" = "$before" ]; then stable=$((stable + 1)); else stable=0; before=$after; fi
+        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "the port writes do not stop"
+    done
+}
+
+# The panel's controls: left, top, width, height in client pixels at 96 dpi.
+# Without a window manager the X window is the client area.
+declare -A control=(
+    [Text1]="24 48 337 19"
+    [Send]="376 40 73 33"
+    [Initialize]="24 88 73 33"
+    [Home]="112 88 73 33"
+    [Clear]="200 88 73 33"
+    [NewLine]="288 88 73 33"
+    [TimeDate]="376 88 73 33"
+)
+click() {
+    local left top width height
+    read -r left top width height <<<"${control[$1]}"
+    xdotool mousemove --window "$panel" $((left + width / 2)) $((top + height / 2)) click 1
+    settle
+}
+key() {
+    xdotool key --clearmodifiers "$@"
+    settle
+}
+
+# ---------------------------------------------------------------------------
+new_run io-dll-beside-the-program
+put io program
+start_veldrin
+panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+# Form_Load ran, the whole initialisation with it, before the window showed.
+shown_with=$(writes)
+read -r width height < <(xdotool getwindowgeometry --shell "$panel" |
+    awk -F= '/^WIDTH=/ {w = $2} /^HEIGHT=/ {h = $2} END {print w, h}')
+[ "$width" = 474 ] && [ "$height" = 145 ] || fail "the client area is ${width}x${height}, not 474x145"
+echo "ok: shown at 474x145 after the load"
+xdotool windowfocus --sync "$panel"
+
+# The focus is on Initialize: Space runs it.
+key space
+click Send
+thirty_three="The quick brown fox jumps 0123456"
+click Text1
+key End shift+Home BackSpace
+xdotool type --delay 20 "$thirty_three"
+settle
+click Send
+# Enter and Escape, in the text box and on a button, run nothing.
+before=$(writes)
+key Return Escape
+click Text1
+key Return Escape
+[ "$(writes)" = "$before" ] || fail "Enter or Escape wrote to the port"
+echo "ok: Enter and Escape ran nothing"
+click NewLine
+click Clear
+click Home
+click TimeDate
+key alt+F4
+expect_exit 0
+[ "$shown_with" -ge 78 ] || fail "the window showed after $shown_with writes, before the load's 78"
+check_record "$run_dir/record" "io.dll PortOut" load initialize "send:Send this data." \
+    "send:${thirty_three:0:32}" newline clear home timedate unload | tee "$run_dir/check" ||
+    fail "the record is not what the panel writes for these clicks"
+grep -qE '^line 1: \|Time [0-9]' "$run_dir/check" || fail "the module does not show the time"
+grep -qE '^line 2: \|Date [0-9]' "$run_dir/check" || fail "the module does not show the date"
+echo "ok: $run_name"
+
+# ---------------------------------------------------------------------------
+new_run inpout32-dll-alone
+put inpout32 program
+start_veldrin
+panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+xdotool windowfocus --sync "$panel"
+click Send
+# Closed as Windows' task list closes a program: WM_CLOSE to its window.
+"$wine_run" taskkill /im veldrin.exe >/dev/null 2>&1 || true
+expect_exit 0
+grep -qx "inpout32.dll IsInpOutDriverOpen 1" "$run_dir/record" || fail "the driver was not asked"
+check_record "$run_dir/record" "inpout32.dll Out32" load "send:Send this data." unload |
+    tee "$run_dir/check" || fail "the record is not what the panel writes for these clicks"
+grep -qE '^line 1: \|Send this data\. +\|$' "$run_dir/check" || fail "the module does not show the text"
+echo "ok: $run_name"
+
+# ---------------------------------------------------------------------------
+# Without a library the first write of the load fails: a message box, never
+# the panel, and exit status 1 once the box is dismissed.
+expect_message_box_only() {
+    local box
+    box=$(find_window '^Veldrin$' "$step_timeout") || fail "no message box is shown"
+    read -r width height < <(xdotool getwindowgeometry --shell "$box" |
+        awk -F= '/^WIDTH=/ {w = $2} /^HEIGHT=/ {h = $2} END {print w, h}')
+    [ "$width" != 474 ] || [ "$height" != 145 ] || fail "the panel is shown"
+    [ "$(xdotool search --onlyvisible --name '^Veldrin$' | wc -l)" -eq 1 ] ||
+        fail "more than the message box is shown"
+    for text in "Cannot reach the parallel port: no port I/O library could be used." \
+        "io.dll could not be loaded" "inpout32.dll could not be loaded" "into the program's folder"; do
+        grep -qF "$text" "$run_dir/err" || fail "the message lacks: $text"
+    done
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    expect_exit 1
+    [ ! -s "$run_dir/record" ] || fail "a port library was loaded"
+    echo "ok: $run_name"
+}
+
+new_run no-library
+start_veldrin
+expect_message_box_only
+
+new_run io-dll-in-the-current-folder-only
+put io current
+start_veldrin
+expect_message_box_only

@@ -1,0 +1,53 @@
+#include "platform/windows/PerformanceCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace veldrin {
+namespace {
+
+std::int64_t Kernel32Count() {
+    LARGE_INTEGER count;
+    ::QueryPerformanceCounter(&count);
+    return count.QuadPart;
+}
+
+TEST(PerformanceCounterTest, ReportsKernel32sFrequency) {
+    LARGE_INTEGER expected;
+    ASSERT_TRUE(::QueryPerformanceFrequency(&expected));
+    PerformanceCounter counter;
+    std::int64_t frequency = 0;
+    EXPECT_TRUE(counter.QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency, expected.QuadPart);
+    EXPECT_GT(frequency, 0);
+}
+
+// A reading from another clock or in other units falls outside kernel32's
+// readings taken around it.
+TEST(PerformanceCounterTest, ReadsKernel32sCounter) {
+    PerformanceCounter counter;
+    const std::int64_t before = Kernel32Count();
+    std::int64_t reading = 0;
+    EXPECT_TRUE(counter.QueryPerformanceCounter(&reading));
+    const std::int64_t after = Kernel32Count();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
+}
+
+TEST(PerformanceCounterTest, ReadingsNeverGoBack) {
+    PerformanceCounter counter;
+    std::int64_t previous = 0;
+    counter.QueryPerformanceCounter(&previous);
+    for (int i = 0; i < 100'000; ++i) {
+        std::int64_t reading = 0;
+        counter.QueryPerformanceCounter(&reading);
+        ASSERT_GE(reading, previous) << "reading " << i;
+        previous = reading;
+    }
+}
+
+} // namespace
+} // namespace veldrin

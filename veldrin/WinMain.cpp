@@ -1,0 +1,30 @@
+#include "panel/win32/RunPanel.h"
+
+#include "platform/windows/AnsiCodePageCharacterSet.h"
+#include "platform/windows/LocaleFormatClock.h"
+#include "platform/windows/PerformanceCounter.h"
+#include "platform/windows/PortLibraryWriter.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+// veldrin.exe takes no command line.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const veldrin::FatalErrorReporter reportFatal = veldrin::MessageBoxErrorReporter();
+    try {
+        veldrin::PortLibraryWriter port;
+        veldrin::PerformanceCounter counter;
+        veldrin::frmMain window(port, counter, reportFatal,
+                                std::make_unique<veldrin::LocaleFormatClock>(),
+                                std::make_unique<veldrin::AnsiCodePageCharacterSet>());
+        return veldrin::RunPanel(window);
+    } catch (const std::exception& error) {
+        // The window itself could not be made: the handlers' own errors
+        // never come this far.
+        reportFatal(std::string("Veldrin cannot start: ") + error.what(), nullptr);
+        return 1;
+    }
+}
