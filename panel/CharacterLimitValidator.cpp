@@ -1,73 +1,22 @@
 #include "panel/CharacterLimitValidator.h"
 
+#include "panel/core/TextBoxLimit.h"
+
+#include <string>
+
 namespace veldrin {
-
-namespace {
-
-bool IsLineBreak(QChar unit) {
-    switch (unit.unicode()) {
-    case u'\n':
-    case u'\r':
-    case u'\v':
-    case u'\f':
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The number of UTF-16 units of the character that ends just before index.
-qsizetype UnitsOfCharacterBefore(const QString& text, qsizetype index) {
-    if (index >= 2 && text.at(index - 1).isLowSurrogate() && text.at(index - 2).isHighSurrogate()) {
-        return 2;
-    }
-    return 1;
-}
-
-} // namespace
 
 CharacterLimitValidator::CharacterLimitValidator(int maximumCharacters, QObject* parent)
     : QValidator(parent), maximumCharacters_(maximumCharacters) {}
 
-int CharacterLimitValidator::CharacterCount(QStringView text) {
-    int count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        }
-        ++count;
-    }
-    return count;
-}
-
 QValidator::State CharacterLimitValidator::validate(QString& input, int& position) const {
-    for (qsizetype i = input.size(); i-- > 0;) {
-        if (IsLineBreak(input.at(i))) {
-            input.remove(i, 1);
-            if (i < position) {
-                --position;
-            }
-        }
-    }
-
-    int excess = CharacterCount(input) - maximumCharacters_;
-    // The characters just inserted stand right before the cursor: drop them
-    // from the cursor backwards, whole characters at a time.
-    while (excess > 0 && position > 0) {
-        const auto units = UnitsOfCharacterBefore(input, position);
-        input.remove(position - units, units);
-        position -= static_cast<int>(units);
-        --excess;
-    }
-    // Only when the cursor stood at the start (text set from outside): drop
-    // from the end.
-    while (excess > 0) {
-        input.chop(UnitsOfCharacterBefore(input, input.size()));
-        --excess;
+    // The rule is the one both windows share; QString is UTF-16 as it expects.
+    std::u16string text(reinterpret_cast<const char16_t*>(input.utf16()),
+                        static_cast<std::size_t>(input.size()));
+    std::size_t caret = position < 0 ? 0 : static_cast<std::size_t>(position);
+    if (panel::LimitTextBox(text, caret, maximumCharacters_)) {
+        input = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        position = static_cast<int>(caret);
     }
     return Acceptable;
 }
