@@ -23,23 +23,31 @@ poll_for() {
 
 # Starts Xvfb with a 1280x1024 screen and exports its DISPLAY. Extra
 # arguments go to Xvfb. Returns non-zero, with Xvfb's log on standard error,
-# when the server does not come up within ten seconds. The server runs in a
-# session of its own, where a terminal's Ctrl+C does not reach it: the
-# programs it serves keep their display while they close.
+# when the server does not come up. The server runs in a session of its own,
+# where a terminal's Ctrl+C does not reach it: the programs it serves keep
+# their display while they close.
 start_virtual_display() {
-    # A display number left by an earlier server must not be read as this one's.
-    rm -f "$work/display"
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    virtual_display_pid=$!
     _display_ready() { [ -s "$work/display" ]; }
-    if ! poll_for 10 _display_ready; then
-        cat "$work/xvfb.log" >&2
-        return 1
-    fi
-    DISPLAY=":$(head -n1 "$work/display")"
-    export DISPLAY
-    unset WAYLAND_DISPLAY
+    _display_ready_or_gone() { _display_ready || ! kill -0 "$virtual_display_pid" 2>/dev/null; }
+    local attempt
+    # Two servers that start at the same moment can reach for the same
+    # display number, and then one gives up at once: it is tried again.
+    for attempt in 1 2 3; do
+        # A display number left by an earlier server must not be read as this one's.
+        rm -f "$work/display"
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+            3>"$work/display" 2>"$work/xvfb.log" &
+        virtual_display_pid=$!
+        if poll_for 10 _display_ready_or_gone && _display_ready; then
+            DISPLAY=":$(head -n1 "$work/display")"
+            export DISPLAY
+            unset WAYLAND_DISPLAY
+            return 0
+        fi
+        stop_virtual_display
+    done
+    cat "$work/xvfb.log" >&2
+    return 1
 }
 
 stop_virtual_display() {

@@ -42,12 +42,7 @@ poll() { poll_for "$step_timeout" "$@"; }
 check_record() { "$wine_run" "$checker" "$(windows_path "$1")" "${@:2}" | tr -d '\r'; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Two servers that start at the same moment can reach for the same display
-# number, and then one gives up: it is tried again.
-for attempt in 1 2 3; do
-    if start_virtual_display; then break; fi
-    [ "$attempt" -lt 3 ] || { run_name=setup; run_dir=$work; fail "Xvfb did not start"; }
-done
+start_virtual_display || { run_name=setup; run_dir=$work; fail "Xvfb did not start"; }
 
 # new_run NAME: a program folder with veldrin.exe and a current folder.
 new_run() {
