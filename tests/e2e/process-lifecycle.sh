@@ -15,6 +15,7 @@ send_close_request=$3
 step_timeout=10
 
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
+. "$(dirname "$0")/../../scripts/lib/panel-controls.sh"
 
 work=$(mktemp -d)
 pid=
@@ -65,17 +66,10 @@ expect_end() {
 
 panel_window() { find_window '^Veldrin$' || fail "$1: the panel window is not shown"; }
 
-declare -A control=(
-    [Initialize]="24 88 73 33"
-    [Home]="112 88 73 33"
-    [Clear]="200 88 73 33"
-)
 # xdotool's words for a click at a button's centre. Its click waits 100 ms
 # afterwards unless told not to.
 click_words() {
-    local left top width height
-    read -r left top width height <<<"${control[$1]}"
-    echo "mousemove --window $panel $((left + width / 2)) $((top + height / 2)) click --delay 0 1"
+    echo "mousemove --window $panel $(panel_control_centre "$1") click --delay 0 1"
 }
 click() {
     # shellcheck disable=SC2046 # the words are xdotool's arguments

@@ -22,6 +22,7 @@ set -uo pipefail
 
 # shellcheck source=/dev/null
 . "$1"
+. "$(dirname "$0")/../../scripts/lib/panel-controls.sh"
 results=/results
 port_file=$results/port.bin # QEMU's parallel port writes here on the host
 step_timeout=30
@@ -163,20 +164,9 @@ else
     end_veldrin held
     veldrin_pid=$lp_pid
     say "run lp: the panel is shown; clicking"
-    # The panel's controls: left, top, width, height in the window's pixels.
-    declare -A control=(
-        [Text1]="24 48 337 19"
-        [Send]="376 40 73 33"
-        [Initialize]="24 88 73 33"
-        [Home]="112 88 73 33"
-        [Clear]="200 88 73 33"
-        [NewLine]="288 88 73 33"
-        [TimeDate]="376 88 73 33"
-    )
     click() {
-        local left top width height
-        read -r left top width height <<<"${control[$1]}"
-        xdotool mousemove --window "$panel" $((left + width / 2)) $((top + height / 2)) click 1
+        # shellcheck disable=SC2046 # the centre is two arguments
+        xdotool mousemove --window "$panel" $(panel_control_centre "$1") click 1
     }
     # The X server hands the events to the program in order, and the program
     # runs each click's writes before it reads the next event.

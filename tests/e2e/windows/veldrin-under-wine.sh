@@ -18,6 +18,7 @@ checker=$4
 step_timeout=20
 
 . "$(dirname "$0")/../../../scripts/lib/virtual-display.sh"
+. "$(dirname "$0")/../../../scripts/lib/panel-controls.sh"
 
 work=$(mktemp -d)
 program_pid=
@@ -86,21 +87,10 @@ settle() {
     done
 }
 
-# The panel's controls: left, top, width, height in client pixels at 96 dpi.
 # Without a window manager the X window is the client area.
-declare -A control=(
-    [Text1]="24 48 337 19"
-    [Send]="376 40 73 33"
-    [Initialize]="24 88 73 33"
-    [Home]="112 88 73 33"
-    [Clear]="200 88 73 33"
-    [NewLine]="288 88 73 33"
-    [TimeDate]="376 88 73 33"
-)
 click() {
-    local left top width height
-    read -r left top width height <<<"${control[$1]}"
-    xdotool mousemove --window "$panel" $((left + width / 2)) $((top + height / 2)) click 1
+    # shellcheck disable=SC2046 # the centre is two arguments
+    xdotool mousemove --window "$panel" $(panel_control_centre "$1") click 1
     settle
 }
 key() {
