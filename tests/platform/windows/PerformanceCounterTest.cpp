@@ -1,5 +1,7 @@
 #include "platform/windows/PerformanceCounter.h"
 
+#include "tests/support/CounterChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,14 +41,7 @@ TEST(PerformanceCounterTest, ReadsKernel32sCounter) {
 
 TEST(PerformanceCounterTest, ReadingsNeverGoBack) {
     PerformanceCounter counter;
-    std::int64_t previous = 0;
-    counter.QueryPerformanceCounter(&previous);
-    for (int i = 0; i < 100'000; ++i) {
-        std::int64_t reading = 0;
-        counter.QueryPerformanceCounter(&reading);
-        ASSERT_GE(reading, previous) << "reading " << i;
-        previous = reading;
-    }
+    testing::ExpectReadingsNeverGoBack(counter);
 }
 
 } // namespace
