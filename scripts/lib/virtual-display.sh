@@ -60,8 +60,15 @@ stop_virtual_display() {
 
 # Prints the X window id of the shown window whose title matches REGEX,
 # waiting up to SECONDS (default 10) for it. Qt also makes a hidden helper
-# window, hence --onlyvisible.
+# window, hence --onlyvisible. A window that goes away while xdotool looks at
+# it (Wine makes and drops some of its own) fails that one search with an X
+# error, so each search that finds nothing is simply made again.
 # Usage: find_window REGEX [SECONDS]
 find_window() {
-    timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" | head -n1
+    local found=
+    _find_once() {
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        [ -n "$found" ]
+    }
+    poll_for "${2:-10}" _find_once "$1" && echo "$found"
 }
