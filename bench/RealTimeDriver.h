@@ -3,9 +3,13 @@
 #include "bench/InMemoryPortWriter.h"
 
 #include "platform/linux/MonotonicCounter.h"
+#include "platform/linux/StrftimeClock.h"
 
 #include "driver/DisplayDriver.h"
 #include "driver/LoadTiming.h"
+#include "driver/Windows1252CharacterSet.h"
+
+#include <memory>
 
 namespace veldrin::bench {
 
@@ -14,7 +18,8 @@ namespace veldrin::bench {
 struct RealTimeDriver {
     MonotonicCounter counter;
     InMemoryPortWriter port;
-    DisplayDriver driver{port, counter};
+    DisplayDriver driver{port, counter, std::make_unique<Windows1252CharacterSet>(),
+                         std::make_unique<StrftimeClock>()};
 
     RealTimeDriver() { PrepareDriver(driver, counter); }
 };

@@ -20,17 +20,14 @@ namespace veldrin {
 // conversion propagates unchanged and abandons the operation where it arose.
 class DisplayDriver {
 public:
+    // The platform's port writer and counter, its character set for text and
+    // its clock for ShowTimeAndDate, all kept for the driver's whole life.
     DisplayDriver(PortWriter& port, HighResolutionCounter& counter,
-                  std::unique_ptr<const CharacterSet> characterSet = DefaultCharacterSet(),
-                  std::unique_ptr<const LocalClock> clock = DefaultLocalClock());
+                  std::unique_ptr<const CharacterSet> characterSet,
+                  std::unique_ptr<const LocalClock> clock);
 
     DisplayDriver(const DisplayDriver&) = delete;
     DisplayDriver& operator=(const DisplayDriver&) = delete;
-
-    // The system's own character set and clock, used unless a caller (a test)
-    // hands the driver others.
-    static std::unique_ptr<const CharacterSet> DefaultCharacterSet();
-    static std::unique_ptr<const LocalClock> DefaultLocalClock();
 
     // Timing: the busy wait.
     void DelayMicroseconds(std::int32_t us);

@@ -62,7 +62,8 @@ QLabel* MakeLabel(QWidget* window, const panel::LabelLayout& layout) {
 } // namespace
 
 frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
-                 std::unique_ptr<const LocalClock> clock, QWidget* parent)
+                 std::unique_ptr<const LocalClock> clock,
+                 std::unique_ptr<const CharacterSet> characterSet, QWidget* parent)
     : QWidget(parent, Qt::Window), reportFatal_(std::move(reportFatal)),
       core_(
           port, counter,
@@ -71,7 +72,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
               // Ends the event loop if it runs; before it, RunPanel sees Failed().
               QCoreApplication::exit(1);
           },
-          std::move(clock)) {
+          std::move(clock), std::move(characterSet)) {
     InstallAccessibleWindowRole<frmMain>();
     core_.SetOperationFinished([this] { emit OperationFinished(); });
     setWindowTitle(Text(panel::WindowCaption));

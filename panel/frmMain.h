@@ -28,10 +28,12 @@ class RectangleOutline;
 class frmMain : public QWidget {
     Q_OBJECT
 public:
-    frmMain(PortWriter& port, HighResolutionCounter& counter,
-            FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
-            std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock(),
-            QWidget* parent = nullptr);
+    // The platform's port writer, counter, clock and character set, handed
+    // on to the driver; the reporter shows an error that ends the program
+    // (MessageBoxErrorReporter() in the programs).
+    frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
+            std::unique_ptr<const LocalClock> clock,
+            std::unique_ptr<const CharacterSet> characterSet, QWidget* parent = nullptr);
 
     DisplayDriver& Driver() { return core_.Driver(); }
     // An error has ended the program's run.

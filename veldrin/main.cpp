@@ -5,6 +5,11 @@
 #include "platform/linux/MonotonicCounter.h"
 #include "platform/linux/PpdevPortWriter.h"
 #include "platform/linux/StandardDescriptors.h"
+#include "platform/linux/StrftimeClock.h"
+
+#include "driver/Windows1252CharacterSet.h"
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     veldrin::OpenNullOnClosedStandardDescriptors();
@@ -12,7 +17,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin"));
     veldrin::PpdevPortWriter port;
     veldrin::MonotonicCounter counter;
-    veldrin::frmMain window(port, counter);
+    veldrin::frmMain window(port, counter, veldrin::MessageBoxErrorReporter(),
+                            std::make_unique<veldrin::StrftimeClock>(),
+                            std::make_unique<veldrin::Windows1252CharacterSet>());
     const veldrin::SignalCloser closer(window);
     return veldrin::RunPanel(window);
 }

@@ -24,10 +24,11 @@ public:
     // Receives the whole message, UTF-8, that ends the program.
     using FatalError = std::function<void(const std::string& message)>;
 
-    PanelCore(
-        PortWriter& port, HighResolutionCounter& counter, FatalError fatalError,
-        std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock(),
-        std::unique_ptr<const CharacterSet> characterSet = DisplayDriver::DefaultCharacterSet());
+    // The platform's port writer, counter, clock and character set go to the
+    // driver, which keeps them for its whole life.
+    PanelCore(PortWriter& port, HighResolutionCounter& counter, FatalError fatalError,
+              std::unique_ptr<const LocalClock> clock,
+              std::unique_ptr<const CharacterSet> characterSet);
 
     DisplayDriver& Driver() { return driver_; }
     [[nodiscard]] const DisplayDriver& Driver() const { return driver_; }

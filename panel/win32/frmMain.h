@@ -28,11 +28,11 @@ namespace veldrin {
 class frmMain {
 public:
     // Throws std::runtime_error when Windows cannot make the window.
-    frmMain(
-        PortWriter& port, HighResolutionCounter& counter,
-        FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
-        std::unique_ptr<const LocalClock> clock = DisplayDriver::DefaultLocalClock(),
-        std::unique_ptr<const CharacterSet> characterSet = DisplayDriver::DefaultCharacterSet());
+    // The platform's port writer, counter, clock and character set, handed
+    // on to the driver; the reporter shows an error that ends the program.
+    frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
+            std::unique_ptr<const LocalClock> clock,
+            std::unique_ptr<const CharacterSet> characterSet);
     ~frmMain();
 
     frmMain(const frmMain&) = delete;

@@ -1,4 +1,5 @@
 #include "tests/support/RecordingPortWriter.h"
+#include "tests/support/TestRig.h"
 
 #include "driver/DisplayDriver.h"
 
@@ -59,7 +60,7 @@ TEST_P(DelayMicrosecondsTicks, StopsAtTheFirstReadingThatReachesTheTarget) {
     const DelayCase& c = GetParam();
     ScriptedCounter counter(c.readings);
     NoPort port;
-    DisplayDriver driver(port, counter);
+    DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
     driver.CounterFrequency = c.frequency;
 
     driver.DelayMicroseconds(c.us);
@@ -94,7 +95,7 @@ TEST(DelayMicroseconds, TickDifferenceBeyond64BitsRaisesOverflowInsteadOfWrappin
         SCOPED_TRACE(std::to_string(start) + " then " + std::to_string(now));
         ScriptedCounter counter({start, now});
         NoPort port;
-        DisplayDriver driver(port, counter);
+        DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
         driver.CounterFrequency = 1'000'000;
 
         try {
@@ -113,7 +114,7 @@ TEST(DelayMicroseconds, TickDifferenceBeyond64BitsRaisesOverflowInsteadOfWrappin
 TEST(DelayMicroseconds, LargestTickDifferenceStillCounts) {
     ScriptedCounter counter({-1, std::numeric_limits<std::int64_t>::max() - 1});
     NoPort port;
-    DisplayDriver driver(port, counter);
+    DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
     driver.CounterFrequency = 1'000'000;
     driver.DelayMicroseconds(40);
     EXPECT_EQ(counter.Taken(), 2u);
@@ -125,7 +126,7 @@ TEST(DelayMicroseconds, LargestRequestHasAnExactFiniteTarget) {
     const std::int64_t target = std::numeric_limits<std::int32_t>::max();
     ScriptedCounter counter({0, target - 1, target});
     NoPort port;
-    DisplayDriver driver(port, counter);
+    DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
     driver.CounterFrequency = 1'000'000;
 
     driver.DelayMicroseconds(std::numeric_limits<std::int32_t>::max());
@@ -137,7 +138,7 @@ TEST(DelayMicroseconds, LargestRequestHasAnExactFiniteTarget) {
 TEST(DelayMicroseconds, EachWaitTakesFreshReadings) {
     VirtualCounter counter(1'000'000, 1, 500);
     NoPort port;
-    DisplayDriver driver(port, counter);
+    DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
     driver.CounterFrequency = 1'000'000;
 
     driver.DelayMicroseconds(40);

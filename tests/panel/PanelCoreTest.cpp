@@ -19,7 +19,7 @@ struct CoreUnderTest : TestRig {
     std::vector<std::string> reported;
     panel::PanelCore core{port, counter,
                           [this](const std::string& message) { reported.push_back(message); },
-                          Clock()};
+                          Clock(), Windows1252()};
     std::u32string box;
 
     void Load() {

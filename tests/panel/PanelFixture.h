@@ -14,7 +14,8 @@ namespace veldrin::testing {
 // instead of shown in a modal box.
 struct PanelUnderTest : TestRig {
     QStringList reported;
-    frmMain window{port, counter, [this](const QString& message) { reported << message; }, Clock()};
+    frmMain window{port, counter, [this](const QString& message) { reported << message; }, Clock(),
+                   Windows1252()};
 
     // The load as the program runs it, its writes then forgotten.
     void Load() {

@@ -5,6 +5,7 @@
 
 #include "driver/DisplayDriver.h"
 #include "driver/LoadTiming.h"
+#include "driver/Windows1252CharacterSet.h"
 #include "sim/EmulatedModule.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ struct DrivenModule {
     veldrin::testing::VirtualCounter counter;
     EmulatedModule module;
     veldrin::testing::ClockFace clock;
-    DisplayDriver driver{module.Port(), counter, DisplayDriver::DefaultCharacterSet(),
+    DisplayDriver driver{module.Port(), counter, std::make_unique<Windows1252CharacterSet>(),
                          std::make_unique<veldrin::testing::FixedClock>(clock)};
 };
 

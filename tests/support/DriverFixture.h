@@ -15,8 +15,7 @@ namespace veldrin::testing {
 struct DriverFixture : TestRig {
     DisplayDriver driver;
 
-    explicit DriverFixture(
-        std::unique_ptr<const CharacterSet> characterSet = DisplayDriver::DefaultCharacterSet())
+    explicit DriverFixture(std::unique_ptr<const CharacterSet> characterSet = Windows1252())
         : driver(port, counter, std::move(characterSet), Clock()) {
         PrepareDriver(driver, counter);
     }

@@ -26,6 +26,10 @@ struct ClockFace {
 class FixedClock final : public LocalClock {
 public:
     explicit FixedClock(ClockFace& face) : face_(face) {}
+    // A clock with a face of its own, for tests that never look at it.
+    FixedClock() : face_(ownFace_) {}
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
 
     [[nodiscard]] std::u32string TimeOfDayText() const override {
         return Read(ClockRead::TimeOfDay, face_.time);
@@ -44,6 +48,7 @@ private:
         return answer;
     }
 
+    ClockFace ownFace_;
     ClockFace& face_;
 };
 

@@ -5,6 +5,8 @@
 #include "tests/support/Transcript.h"
 #include "tests/support/VirtualCounter.h"
 
+#include "driver/Windows1252CharacterSet.h"
+
 #include <memory>
 
 namespace veldrin::testing {
@@ -20,6 +22,11 @@ struct TestRig {
     // A clock that shows this rig's face, for the driver to own.
     [[nodiscard]] std::unique_ptr<const LocalClock> Clock() {
         return std::make_unique<FixedClock>(clock);
+    }
+
+    // The single-byte character set that the Linux programs hand the driver.
+    [[nodiscard]] static std::unique_ptr<const CharacterSet> Windows1252() {
+        return std::make_unique<Windows1252CharacterSet>();
     }
 
     // Forgets the writes so far and starts the transcript of what the next

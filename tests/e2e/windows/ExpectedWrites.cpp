@@ -72,7 +72,7 @@ std::vector<ExpectedWrite> ExpectedWritesFor(const std::vector<std::string>& ope
     std::string failure;
     panel::PanelCore core(
         port, counter, [&failure](const std::string& message) { failure = message; },
-        std::make_unique<testing::FixedClock>(face));
+        std::make_unique<testing::FixedClock>(face), testing::TestRig::Windows1252());
 
     for (const std::string& operation : operations) {
         if (operation == "load") {

@@ -18,7 +18,7 @@ struct Win32PanelUnderTest : TestRig {
     std::vector<std::string> reported;
     frmMain window{port, counter,
                    [this](const std::string& message, HWND) { reported.push_back(message); },
-                   Clock()};
+                   Clock(), Windows1252()};
 
     ~Win32PanelUnderTest();
 

@@ -1,17 +1,11 @@
-#include "driver/StrftimeClock.h"
+#include "platform/linux/StrftimeClock.h"
 
 #include <cwchar>
 #include <stdexcept>
 #include <string>
 
-#if defined(_WIN32)
-#include <iomanip>
-#include <locale>
-#include <sstream>
-#else
 #include <clocale>
 #include <vector>
-#endif
 
 namespace veldrin {
 
@@ -39,41 +33,6 @@ std::tm LocalTime(std::time_t moment) {
 }
 
 } // namespace
-
-#if defined(_WIN32)
-
-// The C++ library's time facet under a std::locale: the classic locale with
-// the time category taken from the named one.
-class StrftimeClock::TimeLocale {
-public:
-    // "" names the user's locale; a user setting the machine does not have
-    // falls back to the C formats rather than stopping the panel.
-    explicit TimeLocale(const std::string& name, bool fallBackToC)
-        : locale_(Make(name, fallBackToC)) {}
-
-    [[nodiscard]] std::wstring Format(const wchar_t* pattern, const std::tm& local) const {
-        std::wostringstream text;
-        text.imbue(locale_);
-        text << std::put_time(&local, pattern);
-        return text.str();
-    }
-
-private:
-    static std::locale Make(const std::string& name, bool fallBackToC) {
-        try {
-            return std::locale(std::locale::classic(), std::locale(name), std::locale::time);
-        } catch (const std::runtime_error&) {
-            if (fallBackToC) {
-                return std::locale::classic();
-            }
-            throw NotInstalled(name);
-        }
-    }
-
-    std::locale locale_;
-};
-
-#else
 
 // A C library locale of its own, applied to this thread for each formatting
 // only: LC_TIME for the patterns and names, LC_CTYPE for turning the zone's
@@ -125,8 +84,6 @@ private:
 
     locale_t locale_;
 };
-
-#endif
 
 StrftimeClock::StrftimeClock()
     : now_(SystemNow), locale_(std::make_shared<const TimeLocale>("", true)) {}

@@ -1,4 +1,4 @@
-#include "driver/StrftimeClock.h"
+#include "platform/linux/StrftimeClock.h"
 
 #include <gtest/gtest.h>
 
