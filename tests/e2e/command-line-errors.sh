@@ -11,11 +11,7 @@ set -uo pipefail
 sim=$1
 version=$2
 export QT_QPA_PLATFORM=offscreen # the trace check gets as far as creating the application
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/checks.sh"
 
 out=$(mktemp)
 err=$(mktemp)
@@ -93,4 +89,4 @@ grep -q "cannot write the pin trace to '$trace': File too large; the program end
     fail "trace past the file size limit: the message does not say so: $(cat "$err")"
 echo "ok: trace cut short during the run -> $(grep 'pin trace' "$err")"
 
-[ "$failures" -eq 0 ]
+all_checks_passed

@@ -7,11 +7,7 @@
 # Usage: no-display.sh VELDRIN VELDRIN-SIM
 set -uo pipefail
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/checks.sh"
 
 out=$(mktemp)
 err=$(mktemp)
@@ -46,4 +42,4 @@ for program in "$@"; do
     check "$program" "the Qt platform 'nowhere' cannot start" QT_QPA_PLATFORM=nowhere
 done
 
-[ "$failures" -eq 0 ]
+all_checks_passed

@@ -15,11 +15,7 @@ step_timeout=10
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/tmp"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/checks.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
 poll() { poll_for "$step_timeout" "$@"; }
 
@@ -54,4 +50,4 @@ for how in "INT -" "TERM"; do
     echo "ok: $step ends the program with status 0 and leaves nothing behind"
 done
 
-[ "$failures" -eq 0 ]
+all_checks_passed

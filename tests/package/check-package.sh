@@ -13,11 +13,7 @@ set -uo pipefail
 cpack=$1
 build=$2
 version=$3
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/checks.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -160,4 +156,4 @@ else
     fail "dpkg --install into a throwaway root failed: $(cat "$scratch/install.log")"
 fi
 
-[ "$failures" -eq 0 ]
+all_checks_passed

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace veldrin::testing {
 
@@ -20,6 +21,19 @@ inline void ExpectReadingsNeverGoBack(HighResolutionCounter& counter) {
         ASSERT_GE(reading, previous) << "reading " << i;
         previous = reading;
     }
+}
+
+// A reading lies between two readings of the system's own clock taken around
+// it: one in other units or from another clock (the wall clock, say) falls
+// outside them.
+inline void ExpectReadingBetween(HighResolutionCounter& counter,
+                                 const std::function<std::int64_t()>& systemReading) {
+    const std::int64_t before = systemReading();
+    std::int64_t reading = 0;
+    EXPECT_TRUE(counter.QueryPerformanceCounter(&reading));
+    const std::int64_t after = systemReading();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
 }
 
 } // namespace veldrin::testing

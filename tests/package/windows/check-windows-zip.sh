@@ -13,11 +13,7 @@ zip=$1
 program=$2
 objdump=$3
 source_dir=$4
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../../support/checks.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -54,5 +50,4 @@ grep -q "## Building by hand" <<<"$readme" && fail "README.txt holds Linux secti
 [ "$(tr -d '\r' <"$scratch/Veldrin/LICENSE.txt")" = "$(cat "$source_dir/LICENSE")" ] ||
     fail "LICENSE.txt is not the project's licence"
 
-[ "$failures" -eq 0 ] && echo "ok: the zip"
-[ "$failures" -eq 0 ]
+all_checks_passed && echo "ok: the zip"

@@ -27,12 +27,7 @@ TEST(MonotonicCounterTest, CountsNanoseconds) {
 // outside the monotonic clock's readings taken around it.
 TEST(MonotonicCounterTest, ReadsTheMonotonicClock) {
     MonotonicCounter counter;
-    const std::int64_t before = SteadyNanoseconds();
-    std::int64_t reading = 0;
-    EXPECT_TRUE(counter.QueryPerformanceCounter(&reading));
-    const std::int64_t after = SteadyNanoseconds();
-    EXPECT_LE(before, reading);
-    EXPECT_LE(reading, after);
+    testing::ExpectReadingBetween(counter, SteadyNanoseconds);
 }
 
 TEST(MonotonicCounterTest, ReadingsNeverGoBack) {

@@ -31,12 +31,7 @@ TEST(PerformanceCounterTest, ReportsKernel32sFrequency) {
 // readings taken around it.
 TEST(PerformanceCounterTest, ReadsKernel32sCounter) {
     PerformanceCounter counter;
-    const std::int64_t before = Kernel32Count();
-    std::int64_t reading = 0;
-    EXPECT_TRUE(counter.QueryPerformanceCounter(&reading));
-    const std::int64_t after = Kernel32Count();
-    EXPECT_LE(before, reading);
-    EXPECT_LE(reading, after);
+    testing::ExpectReadingBetween(counter, Kernel32Count);
 }
 
 TEST(PerformanceCounterTest, ReadingsNeverGoBack) {
