@@ -3,6 +3,10 @@
 #include "panel/FatalErrorReporter.h"
 #include "panel/core/PanelCore.h"
 
+#include "platform/linux/StrftimeClock.h"
+
+#include "driver/Windows1252CharacterSet.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -29,11 +33,15 @@ class frmMain : public QWidget {
     Q_OBJECT
 public:
     // The platform's port writer, counter, clock and character set, handed
-    // on to the driver; the reporter shows an error that ends the program
-    // (MessageBoxErrorReporter() in the programs).
-    frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
-            std::unique_ptr<const LocalClock> clock,
-            std::unique_ptr<const CharacterSet> characterSet, QWidget* parent = nullptr);
+    // on to the driver (by default the user's local time in the locale's
+    // format, and Windows-1252); the reporter shows an error that ends the
+    // program.
+    frmMain(PortWriter& port, HighResolutionCounter& counter,
+            FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
+            std::unique_ptr<const LocalClock> clock = std::make_unique<StrftimeClock>(),
+            std::unique_ptr<const CharacterSet> characterSet =
+                std::make_unique<Windows1252CharacterSet>(),
+            QWidget* parent = nullptr);
 
     DisplayDriver& Driver() { return core_.Driver(); }
     // An error has ended the program's run.

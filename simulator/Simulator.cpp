@@ -2,23 +2,16 @@
 
 #include "panel/RunPanel.h"
 
-#include "platform/linux/StrftimeClock.h"
-
-#include "driver/Windows1252CharacterSet.h"
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <memory>
 
 namespace veldrin::sim {
 
 Simulator::Simulator(const SimOptions& options)
     : options_(options), module_(counter_, options.module), changes_(module_),
-      panel_(module_.Port(), counter_, MessageBoxErrorReporter(), std::make_unique<StrftimeClock>(),
-             std::make_unique<Windows1252CharacterSet>()),
-      moduleWindow_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
-      closer_(panel_) {
+      panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
+      echo_(module_, changes_, std::cout, std::cerr), closer_(panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // At the end of each operation, also one that changes nothing on the
     // display, its lines are printed and its part of the trace reaches the

@@ -1,14 +1,11 @@
 #include "panel/win32/RunPanel.h"
 
-#include "platform/windows/AnsiCodePageCharacterSet.h"
-#include "platform/windows/LocaleFormatClock.h"
 #include "platform/windows/PerformanceCounter.h"
 #include "platform/windows/PortLibraryWriter.h"
 
 #include <windows.h>
 
 #include <exception>
-#include <memory>
 #include <string>
 
 // veldrin.exe takes no command line.
@@ -17,9 +14,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
         veldrin::PortLibraryWriter port;
         veldrin::PerformanceCounter counter;
-        veldrin::frmMain window(port, counter, reportFatal,
-                                std::make_unique<veldrin::LocaleFormatClock>(),
-                                std::make_unique<veldrin::AnsiCodePageCharacterSet>());
+        veldrin::frmMain window(port, counter, reportFatal);
         return veldrin::RunPanel(window);
     } catch (const std::exception& error) {
         // The window itself could not be made: the handlers' own errors

@@ -5,11 +5,6 @@
 #include "platform/linux/MonotonicCounter.h"
 #include "platform/linux/PpdevPortWriter.h"
 #include "platform/linux/StandardDescriptors.h"
-#include "platform/linux/StrftimeClock.h"
-
-#include "driver/Windows1252CharacterSet.h"
-
-#include <memory>
 
 int main(int argc, char* argv[]) {
     veldrin::OpenNullOnClosedStandardDescriptors();
@@ -17,9 +12,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin"));
     veldrin::PpdevPortWriter port;
     veldrin::MonotonicCounter counter;
-    veldrin::frmMain window(port, counter, veldrin::MessageBoxErrorReporter(),
-                            std::make_unique<veldrin::StrftimeClock>(),
-                            std::make_unique<veldrin::Windows1252CharacterSet>());
+    veldrin::frmMain window(port, counter);
     const veldrin::SignalCloser closer(window);
     return veldrin::RunPanel(window);
 }
