@@ -104,7 +104,8 @@ type_into_text_box() {
     click Text1
     xdotool windowfocus --sync "$panel"
     xdotool key --clearmodifiers ctrl+a BackSpace
-    xdotool type --delay 15 "$1"
+    # xdotool reads the text in the locale's encoding; the test's texts are UTF-8.
+    LC_ALL=C.UTF-8 xdotool type --delay 15 "$1"
 }
 
 click Clear

@@ -45,6 +45,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
+# The guest's ordinary users run veldrin from the host's root, where the build
+# tree may lie in a home folder they cannot enter (Debian 12 makes homes
+# 0700), so they get a copy in a folder they can reach.
+chmod 711 "$work"
+mkdir -m 755 "$work/programs"
+cp "$veldrin" "$work/programs/veldrin"
+veldrin=$work/programs/veldrin
+
 # --- The initramfs: busybox, the modules that reach the host's root, /init.
 root=$work/initramfs
 mkdir -p "$root/bin" "$root/modules" "$root/proc" "$root/sys" "$root/dev"
