@@ -21,11 +21,3 @@ endforeach()
 # Test programs start through Wine, a prefix for each locale (see wine-run).
 find_program(WINE_PROGRAM wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/wine/wine-run)
-
-# A test program runs whole, as one CTest test: under Wine each start of a
-# program costs a good part of a second, too much to pay for every case. It
-# runs under one fixed locale, whatever the caller's.
-function(veldrin_add_gtests target prefix)
-  add_test(NAME ${prefix} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${prefix} PROPERTIES ENVIRONMENT LANG=en_US.UTF-8)
-endfunction()

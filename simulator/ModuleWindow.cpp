@@ -5,7 +5,7 @@
 #include "simulator/ModuleStatus.h"
 #include "simulator/ModuleView.h"
 
-#include "panel/AccessibleWindowRole.h"
+#include "panel/qt/AccessibleWindowRole.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "simulator/Simulator.h"
 
-#include "panel/RunPanel.h"
+#include "panel/qt/RunPanel.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,10 +8,11 @@
 
 namespace veldrin::sim {
 
-Simulator::Simulator(const SimOptions& options)
+Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet)
     : options_(options), module_(counter_, options.module), changes_(module_),
-      panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
-      echo_(module_, changes_, std::cout, std::cerr), closer_(panel_) {
+      panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
+      moduleWindow_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
+      closer_(panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // At the end of each operation, also one that changes nothing on the
     // display, its lines are printed and its part of the trace reaches the

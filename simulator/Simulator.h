@@ -5,8 +5,8 @@
 #include "simulator/SimOptions.h"
 #include "simulator/VisibleTextEcho.h"
 
-#include "panel/SignalCloser.h"
-#include "panel/frmMain.h"
+#include "panel/qt/SignalCloser.h"
+#include "panel/qt/frmMain.h"
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 
@@ -20,7 +20,7 @@ namespace veldrin::sim {
 // depend on each other, so each outlives what uses it.
 class Simulator {
 public:
-    explicit Simulator(const SimOptions& options);
+    Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet);
 
     // Opens the trace if one was asked for, then loads and runs the panel;
     // returns the program's exit status: 1 also when the trace could not be

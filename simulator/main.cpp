@@ -1,7 +1,8 @@
 #include "simulator/SimOptions.h"
 #include "simulator/Simulator.h"
 
-#include "panel/StartApplication.h"
+#include "panel/qt/StartApplication.h"
+#include "platform/linux/PlatformClockAndCharacterSet.h"
 #include "platform/linux/StandardDescriptors.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin-sim");
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
-    veldrin::sim::Simulator simulator(*commandLine.options);
+    veldrin::sim::Simulator simulator(*commandLine.options,
+                                      veldrin::PlatformClockAndCharacterSet());
     return simulator.Run();
 }

@@ -1,6 +1,7 @@
 #include "panel/win32/RunPanel.h"
 
 #include "platform/windows/PerformanceCounter.h"
+#include "platform/windows/PlatformClockAndCharacterSet.h"
 #include "platform/windows/PortLibraryWriter.h"
 
 #include <windows.h>
@@ -10,11 +11,12 @@
 
 // veldrin.exe takes no command line.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const veldrin::FatalErrorReporter reportFatal = veldrin::MessageBoxErrorReporter();
+    const veldrin::Win32FatalErrorReporter reportFatal = veldrin::Win32MessageBoxErrorReporter();
     try {
         veldrin::PortLibraryWriter port;
         veldrin::PerformanceCounter counter;
-        veldrin::frmMain window(port, counter, reportFatal);
+        veldrin::frmMain window(port, counter, veldrin::PlatformClockAndCharacterSet(),
+                                reportFatal);
         return veldrin::RunPanel(window);
     } catch (const std::exception& error) {
         // The window itself could not be made: the handlers' own errors

@@ -1,8 +1,9 @@
-#include "panel/RunPanel.h"
-#include "panel/SignalCloser.h"
-#include "panel/StartApplication.h"
+#include "panel/qt/RunPanel.h"
+#include "panel/qt/SignalCloser.h"
+#include "panel/qt/StartApplication.h"
 
 #include "platform/linux/MonotonicCounter.h"
+#include "platform/linux/PlatformClockAndCharacterSet.h"
 #include "platform/linux/PpdevPortWriter.h"
 #include "platform/linux/StandardDescriptors.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin"));
     veldrin::PpdevPortWriter port;
     veldrin::MonotonicCounter counter;
-    veldrin::frmMain window(port, counter);
+    veldrin::frmMain window(port, counter, veldrin::PlatformClockAndCharacterSet());
     const veldrin::SignalCloser closer(window);
     return veldrin::RunPanel(window);
 }

@@ -4,7 +4,7 @@
 
 namespace veldrin {
 
-FatalErrorReporter MessageBoxErrorReporter() {
+Win32FatalErrorReporter Win32MessageBoxErrorReporter() {
     return [](const std::string& message, HWND owner) {
         // Standard error first, so the text is there even if the box is
         // never dismissed. A program started from Explorer has none.

@@ -73,13 +73,12 @@ HICON LoadPanelIcon(int metric, UINT dpi) {
 
 } // namespace
 
-frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
-                 std::unique_ptr<const LocalClock> clock,
-                 std::unique_ptr<const CharacterSet> characterSet)
+frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
+                 ClockAndCharacterSet clockAndCharacterSet, Win32FatalErrorReporter reportFatal)
     : reportFatal_(std::move(reportFatal)),
       core_(
           port, counter, [this](const std::string& message) { ReportFatal(message); },
-          std::move(clock), std::move(characterSet)),
+          std::move(clockAndCharacterSet.clock), std::move(clockAndCharacterSet.characterSet)),
       buttons_{{{&panel::TimeDateButton, nullptr, &frmMain::TimeDate_Click},
                 {&panel::HomeButton, nullptr, &frmMain::Home_Click},
                 {&panel::ClearButton, nullptr, &frmMain::Clear_Click},

@@ -4,9 +4,7 @@
 #include "panel/core/PanelLayout.h"
 #include "panel/win32/FatalErrorBox.h"
 
-#include "platform/windows/AnsiCodePageCharacterSet.h"
-#include "platform/windows/LocaleFormatClock.h"
-
+#include "driver/ClockAndCharacterSet.h"
 #include "driver/DisplayDriver.h"
 
 #include <windows.h>
@@ -32,12 +30,9 @@ class frmMain {
 public:
     // Throws std::runtime_error when Windows cannot make the window.
     // The platform's port writer, counter, clock and character set, handed
-    // on to the driver (by default the user's locale formats and the ANSI
-    // code page); the reporter shows an error that ends the program.
-    frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
-            std::unique_ptr<const LocalClock> clock = std::make_unique<LocaleFormatClock>(),
-            std::unique_ptr<const CharacterSet> characterSet =
-                std::make_unique<AnsiCodePageCharacterSet>());
+    // on to the driver; the reporter shows an error that ends the program.
+    frmMain(PortWriter& port, HighResolutionCounter& counter,
+            ClockAndCharacterSet clockAndCharacterSet, Win32FatalErrorReporter reportFatal);
     ~frmMain();
 
     frmMain(const frmMain&) = delete;
@@ -97,7 +92,7 @@ private:
     void Close();
     void ReportFatal(const std::string& message);
 
-    FatalErrorReporter reportFatal_;
+    Win32FatalErrorReporter reportFatal_;
     panel::PanelCore core_;
     HWND window_ = nullptr;
     UINT dpi_ = 96;

@@ -2,7 +2,7 @@
 
 #include "tests/support/TestRig.h"
 
-#include "panel/frmMain.h"
+#include "panel/qt/frmMain.h"
 
 #include <QStringList>
 
@@ -14,8 +14,9 @@ namespace veldrin::testing {
 // instead of shown in a modal box.
 struct PanelUnderTest : TestRig {
     QStringList reported;
-    frmMain window{port, counter, [this](const QString& message) { reported << message; }, Clock(),
-                   Windows1252()};
+    frmMain window{port, counter, {Clock(), Windows1252()}, [this](const QString& message) {
+                       reported << message;
+                   }};
 
     // The load as the program runs it, its writes then forgotten.
     void Load() {

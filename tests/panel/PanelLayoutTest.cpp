@@ -2,7 +2,7 @@
 // and what the eye sees of the frame, the labels and the button captions.
 #include "tests/panel/PanelFixture.h"
 
-#include "panel/PanelStyle.h"
+#include "panel/qt/PanelStyle.h"
 
 #include <QAccessible>
 #include <QApplication>

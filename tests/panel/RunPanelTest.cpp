@@ -2,7 +2,7 @@
 // and end early, unshown or with status 1, after an error.
 #include "tests/panel/PanelFixture.h"
 
-#include "panel/RunPanel.h"
+#include "panel/qt/RunPanel.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 // runs. Real signals, raised in this process.
 #include "tests/panel/PanelFixture.h"
 
-#include "panel/RunPanel.h"
-#include "panel/SignalCloser.h"
+#include "panel/qt/RunPanel.h"
+#include "panel/qt/SignalCloser.h"
 
 #include <QPushButton>
 #include <QTest>

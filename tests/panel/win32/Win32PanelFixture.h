@@ -16,9 +16,10 @@ namespace veldrin::testing {
 // recorded instead of shown in a modal box.
 struct Win32PanelUnderTest : TestRig {
     std::vector<std::string> reported;
-    frmMain window{port, counter,
-                   [this](const std::string& message, HWND) { reported.push_back(message); },
-                   Clock(), Windows1252()};
+    frmMain window{port,
+                   counter,
+                   {Clock(), Windows1252()},
+                   [this](const std::string& message, HWND) { reported.push_back(message); }};
 
     ~Win32PanelUnderTest();
 

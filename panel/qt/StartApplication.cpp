@@ -1,4 +1,4 @@
-#include "panel/StartApplication.h"
+#include "panel/qt/StartApplication.h"
 
 #include <QList>
 

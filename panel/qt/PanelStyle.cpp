@@ -1,4 +1,4 @@
-#include "panel/PanelStyle.h"
+#include "panel/qt/PanelStyle.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "panel/PanelIcon.h"
+#include "panel/qt/PanelIcon.h"
 
 #include <QPixmap>
 
@@ -7,7 +7,7 @@ namespace veldrin {
 namespace {
 // The drawing, kept as an XPM so that it is plain text in the source tree;
 // packaging/icons/make-icons turns the same file into the installed PNGs.
-#include "icon/veldrin.xpm"
+#include "panel/icon/veldrin.xpm"
 } // namespace
 
 QIcon PanelIcon() {

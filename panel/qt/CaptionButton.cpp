@@ -1,4 +1,4 @@
-#include "panel/CaptionButton.h"
+#include "panel/qt/CaptionButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "panel/FatalErrorReporter.h"
 #include "panel/core/PanelCore.h"
+#include "panel/qt/FatalErrorReporter.h"
 
-#include "platform/linux/StrftimeClock.h"
-
-#include "driver/Windows1252CharacterSet.h"
+#include "driver/ClockAndCharacterSet.h"
 
 #include <QWidget>
 
@@ -22,8 +20,8 @@ class RectangleOutline;
 
 // The test panel: six coloured buttons that each run one display operation,
 // and a one-line text box whose content "Send LCD Data" puts on the display.
-// The window owns the DisplayDriver that drives the module over the port
-// writer and counter it is given; what each handler does is the PanelCore's.
+// What each handler does is the PanelCore's, which owns the DisplayDriver
+// that drives the module over the port writer and counter it is given.
 //
 // Every handler runs its operation to the end on the window's thread; the
 // driver's waits are busy waits, so the window takes no event meanwhile. An
@@ -33,15 +31,10 @@ class frmMain : public QWidget {
     Q_OBJECT
 public:
     // The platform's port writer, counter, clock and character set, handed
-    // on to the driver (by default the user's local time in the locale's
-    // format, and Windows-1252); the reporter shows an error that ends the
-    // program.
+    // on to the driver; the reporter shows an error that ends the program.
     frmMain(PortWriter& port, HighResolutionCounter& counter,
-            FatalErrorReporter reportFatal = MessageBoxErrorReporter(),
-            std::unique_ptr<const LocalClock> clock = std::make_unique<StrftimeClock>(),
-            std::unique_ptr<const CharacterSet> characterSet =
-                std::make_unique<Windows1252CharacterSet>(),
-            QWidget* parent = nullptr);
+            ClockAndCharacterSet clockAndCharacterSet,
+            FatalErrorReporter reportFatal = MessageBoxErrorReporter(), QWidget* parent = nullptr);
 
     DisplayDriver& Driver() { return core_.Driver(); }
     // An error has ended the program's run.

@@ -1,11 +1,11 @@
-#include "panel/frmMain.h"
+#include "panel/qt/frmMain.h"
 
-#include "panel/AccessibleWindowRole.h"
-#include "panel/CaptionButton.h"
-#include "panel/CharacterLimitValidator.h"
-#include "panel/PanelIcon.h"
-#include "panel/RectangleOutline.h"
 #include "panel/core/PanelLayout.h"
+#include "panel/qt/AccessibleWindowRole.h"
+#include "panel/qt/CaptionButton.h"
+#include "panel/qt/CharacterLimitValidator.h"
+#include "panel/qt/PanelIcon.h"
+#include "panel/qt/RectangleOutline.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -61,9 +61,9 @@ QLabel* MakeLabel(QWidget* window, const panel::LabelLayout& layout) {
 
 } // namespace
 
-frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorReporter reportFatal,
-                 std::unique_ptr<const LocalClock> clock,
-                 std::unique_ptr<const CharacterSet> characterSet, QWidget* parent)
+frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
+                 ClockAndCharacterSet clockAndCharacterSet, FatalErrorReporter reportFatal,
+                 QWidget* parent)
     : QWidget(parent, Qt::Window), reportFatal_(std::move(reportFatal)),
       core_(
           port, counter,
@@ -72,7 +72,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter, FatalErrorRep
               // Ends the event loop if it runs; before it, RunPanel sees Failed().
               QCoreApplication::exit(1);
           },
-          std::move(clock), std::move(characterSet)) {
+          std::move(clockAndCharacterSet.clock), std::move(clockAndCharacterSet.characterSet)) {
     InstallAccessibleWindowRole<frmMain>();
     core_.SetOperationFinished([this] { emit OperationFinished(); });
     setWindowTitle(Text(panel::WindowCaption));

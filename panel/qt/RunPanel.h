@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/frmMain.h"
+#include "panel/qt/frmMain.h"
 
 namespace veldrin {
 

@@ -1,4 +1,4 @@
-#include "panel/SignalCloser.h"
+#include "panel/qt/SignalCloser.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

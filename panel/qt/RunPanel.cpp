@@ -1,6 +1,6 @@
-#include "panel/RunPanel.h"
+#include "panel/qt/RunPanel.h"
 
-#include "panel/PanelStyle.h"
+#include "panel/qt/PanelStyle.h"
 
 #include <QApplication>
 #include <QScreen>

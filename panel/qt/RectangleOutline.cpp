@@ -1,4 +1,4 @@
-#include "panel/RectangleOutline.h"
+#include "panel/qt/RectangleOutline.h"
 
 #include <QPainter>
 

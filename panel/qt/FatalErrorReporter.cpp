@@ -1,4 +1,4 @@
-#include "panel/FatalErrorReporter.h"
+#include "panel/qt/FatalErrorReporter.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "panel/CharacterLimitValidator.h"
+#include "panel/qt/CharacterLimitValidator.h"
 
 #include "panel/core/TextBoxLimit.h"
 
