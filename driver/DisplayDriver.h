@@ -48,7 +48,7 @@ public:
     void ShowTimeAndDate();
 
     // State, all zero or empty at creation. CounterFrequency and the three
-    // settings are written once by the window at load.
+    // settings are written once at load, by the panel core (LoadTiming).
     std::int64_t CounterFrequency = 0;
     std::int64_t CounterStart = 0;
     std::int64_t CounterNow = 0;

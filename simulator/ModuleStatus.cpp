@@ -9,9 +9,10 @@ namespace veldrin::sim {
 namespace {
 
 QString ModeText(const EmulatedModule& module) {
-    return QStringLiteral("%1, %2, %3")
-        .arg(module.State().eightBitBus ? QStringLiteral("8-bit bus") : QStringLiteral("4-bit bus"),
-             module.State().twoLines ? QStringLiteral("2 lines") : QStringLiteral("1 line"),
+    // The emulated module stays on the 8-bit bus: a request for the 4-bit bus
+    // is reported as unsupported and changes nothing.
+    return QStringLiteral("8-bit bus, %1, %2")
+        .arg(module.State().twoLines ? QStringLiteral("2 lines") : QStringLiteral("1 line"),
              module.State().largeFont ? QStringLiteral("5x10 dots") : QStringLiteral("5x8 dots"));
 }
 

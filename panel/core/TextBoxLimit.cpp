@@ -1,15 +1,11 @@
 #include "panel/core/TextBoxLimit.h"
 
+#include "driver/Utf16.h"
+
+#include <algorithm>
+
 namespace veldrin::panel {
 namespace {
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 bool IsLineBreak(char16_t unit) {
     switch (unit) {
@@ -26,12 +22,13 @@ bool IsLineBreak(char16_t unit) {
     }
 }
 
-// The UTF-16 units of the character that ends just before index.
-std::size_t UnitsOfCharacterBefore(std::u16string_view text, std::size_t index) {
-    if (index >= 2 && IsLowSurrogate(text[index - 1]) && IsHighSurrogate(text[index - 2])) {
-        return 2;
+// The UTF-16 units of the last `characters` characters of the text.
+std::size_t UnitsOfLastCharacters(std::u16string_view text, int characters) {
+    std::size_t end = text.size();
+    for (; characters > 0 && end > 0; --characters) {
+        end -= end >= 2 && utf16::IsPairAt(text, end - 2) ? 2 : 1;
     }
-    return 1;
+    return text.size() - end;
 }
 
 } // namespace
@@ -39,38 +36,43 @@ std::size_t UnitsOfCharacterBefore(std::u16string_view text, std::size_t index) 
 int CharacterCount(std::u16string_view text) {
     int count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            ++i;
-        }
+        i += utf16::IsPairAt(text, i) ? 1 : 0;
         ++count;
     }
     return count;
 }
 
 bool LimitTextBox(std::u16string& text, std::size_t& caret, int maximumCharacters) {
-    bool changed = false;
-    caret = caret > text.size() ? text.size() : caret;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        if (IsLineBreak(text[i])) {
-            text.erase(i, 1);
-            caret -= i < caret ? 1 : 0;
-            changed = true;
+    caret = std::min(caret, text.size());
+    // One pass over the text, whatever its length (a long paste): the line
+    // breaks go, and the caret keeps its place among what stays.
+    std::u16string kept;
+    kept.reserve(text.size());
+    std::size_t keptCaret = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        keptCaret = i == caret ? kept.size() : keptCaret;
+        if (!IsLineBreak(text[i])) {
+            kept.push_back(text[i]);
         }
     }
-    int excess = CharacterCount(text) - maximumCharacters;
-    while (excess > 0 && caret > 0) {
-        const std::size_t units = UnitsOfCharacterBefore(text, caret);
-        text.erase(caret - units, units);
-        caret -= units;
-        --excess;
-        changed = true;
-    }
-    while (excess > 0) {
-        text.erase(text.size() - UnitsOfCharacterBefore(text, text.size()));
-        --excess;
-        changed = true;
-    }
-    caret = caret > text.size() ? text.size() : caret;
+    keptCaret = caret == text.size() ? kept.size() : keptCaret;
+
+    // The characters beyond the limit: first those just before the caret,
+    // then what remains of them from the end.
+    const std::u16string_view before = std::u16string_view(kept).substr(0, keptCaret);
+    const std::u16string_view after = std::u16string_view(kept).substr(keptCaret);
+    const int charactersBefore = CharacterCount(before);
+    const int excess = std::max(charactersBefore + CharacterCount(after) - maximumCharacters, 0);
+    const int fromBefore = std::min(excess, charactersBefore);
+    const std::size_t beforeKept = before.size() - UnitsOfLastCharacters(before, fromBefore);
+    const std::size_t afterKept = after.size() - UnitsOfLastCharacters(after, excess - fromBefore);
+
+    std::u16string limited;
+    limited.reserve(beforeKept + afterKept);
+    limited.append(before.substr(0, beforeKept)).append(after.substr(0, afterKept));
+    const bool changed = limited.size() != text.size();
+    text = std::move(limited);
+    caret = beforeKept;
     return changed;
 }
 

@@ -135,6 +135,9 @@ void frmMain::Arrange(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    // The desktop's face at the layout's type size, scaled as the places are;
+    // a negative height gives the em size, as Qt's pixel size does.
+    metrics.lfMessageFont.lfHeight = -::MulDiv(panel::FontPixels, static_cast<int>(dpi), 96);
     HFONT font = ::CreateFontIndirectW(&metrics.lfMessageFont);
     for (const Button& button : buttons_) {
         Place(button.handle, button.layout->place, dpi);
@@ -181,11 +184,8 @@ void frmMain::Initialize_Click() {
 }
 
 void frmMain::Send_Click() {
-    const int length = ::GetWindowTextLengthW(Text1);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(Text1, text.data(), length + 1)));
     // One element per character: a surrogate pair becomes one code point.
-    core_.Send(CodePointsOf(text));
+    core_.Send(CodePointsOf(TextBoxText()));
 }
 
 void frmMain::NewLine_Click() {
@@ -292,13 +292,18 @@ void frmMain::ReportFatal(const std::string& message) {
     ::PostQuitMessage(1);
 }
 
+std::wstring frmMain::TextBoxText() const {
+    const int length = ::GetWindowTextLengthW(Text1);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(Text1, text.data(), length + 1)));
+    return text;
+}
+
 void frmMain::KeepTextBoxToItsLimit() {
     if (limitingText_) {
         return;
     }
-    const int length = ::GetWindowTextLengthW(Text1);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(Text1, text.data(), length + 1)));
+    const std::wstring text = TextBoxText();
     DWORD selectionEnd = 0;
     ::SendMessageW(Text1, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selectionEnd));
     std::u16string limited(text.begin(), text.end());

@@ -87,6 +87,8 @@ private:
     void Paint();
     void OnCommand(WORD id, WORD notification, HWND control);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
+    // The text box's whole text, UTF-16.
+    [[nodiscard]] std::wstring TextBoxText() const;
     void KeepTextBoxToItsLimit();
     void MoveFocus(bool backwards);
     void Close();

@@ -1,19 +1,13 @@
 #include "platform/windows/WideText.h"
 
+#include "driver/Utf16.h"
+
 #include <windows.h>
 
 namespace veldrin {
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
-
-bool IsHighSurrogate(char32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 } // namespace
 
@@ -45,10 +39,8 @@ std::u32string CodePointsOf(std::wstring_view text) {
     codePoints.reserve(text.size());
     for (std::size_t index = 0; index < text.size(); ++index) {
         const char32_t unit = static_cast<char16_t>(text[index]);
-        if (IsHighSurrogate(unit) && index + 1 < text.size() &&
-            IsLowSurrogate(static_cast<char16_t>(text[index + 1]))) {
-            const char32_t low = static_cast<char16_t>(text[++index]);
-            codePoints.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        if (utf16::IsPairAt(text, index)) {
+            codePoints.push_back(utf16::JoinSurrogates(unit, static_cast<char16_t>(text[++index])));
         } else {
             codePoints.push_back(unit);
         }
@@ -66,15 +58,14 @@ std::wstring Utf16Of(std::u32string_view text) {
 }
 
 std::wstring Utf16Of(char32_t character) {
-    if (IsHighSurrogate(character) || IsLowSurrogate(character) || character > 0x10FFFF) {
+    if (utf16::IsSurrogate(character) || character > 0x10FFFF) {
         character = ReplacementCharacter;
     }
     if (character < 0x10000) {
         return std::wstring(1, static_cast<wchar_t>(character));
     }
-    const char32_t offset = character - 0x10000;
-    return {static_cast<wchar_t>(0xD800 + (offset >> 10)),
-            static_cast<wchar_t>(0xDC00 + (offset & 0x3FF))};
+    return {static_cast<wchar_t>(utf16::HighSurrogateOf(character)),
+            static_cast<wchar_t>(utf16::LowSurrogateOf(character))};
 }
 
 } // namespace veldrin

@@ -17,7 +17,8 @@ sigrok_cli=$3
 step_timeout=10
 
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
-. "$(dirname "$0")/../../scripts/lib/panel-controls.sh"
+# The control places, made from the layout table by the build.
+. "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
 work=$(mktemp -d)
 sim_pid=

@@ -16,13 +16,14 @@
 # Every wait is a bounded poll. The session judges nothing that the host can
 # judge; it stops early only when the machine itself is not usable.
 #
-# Usage: guest-session.sh CONF, where CONF sets VELDRIN, SEND_CLOSE_REQUEST and
-# TYPED_TEXT, the text to type into the box.
+# Usage: guest-session.sh CONF, where CONF sets VELDRIN, SEND_CLOSE_REQUEST,
+# PANEL_CONTROLS (the build's table of the control places) and TYPED_TEXT, the
+# text to type into the box.
 set -uo pipefail
 
 # shellcheck source=/dev/null
 . "$1"
-. "$(dirname "$0")/../../scripts/lib/panel-controls.sh"
+. "$PANEL_CONTROLS"
 results=/results
 port_file=$results/port.bin # QEMU's parallel port writes here on the host
 step_timeout=30

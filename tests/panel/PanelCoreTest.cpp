@@ -1,5 +1,6 @@
 // The panel's behaviour without a window: the load's steps, the operation of
 // each button, and the end of a run by failure or by closing.
+#include "tests/support/ButtonOperations.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/TestRig.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,36 +47,37 @@ TEST(PanelCore, LoadFillsTheBoxBeforeTheFirstWriteThenInitialises) {
     EXPECT_TRUE(panel.reported.empty());
 }
 
+// What a window does on a click of `button`, the box holding what the load put there.
+void Click(CoreUnderTest& panel, std::string_view button) {
+    panel::PanelCore& core = panel.core;
+    const std::map<std::string_view, std::function<void()>> handlers{
+        {"TimeDate", [&] { core.TimeDate(); }},  {"Initialize", [&] { core.Initialize(); }},
+        {"Send", [&] { core.Send(panel.box); }}, {"NewLine", [&] { core.NewLine(); }},
+        {"Clear", [&] { core.Clear(); }},        {"Home", [&] { core.Home(); }},
+    };
+    handlers.at(button)();
+}
+
 TEST(PanelCore, EachButtonRunsItsOperation) {
-    struct Case {
-        const char* button;
-        std::function<void(panel::PanelCore&)> click;
-        std::function<void(Transcript&)> writes;
-    };
-    const Case cases[] = {
-        {"TimeDate", [](auto& core) { core.TimeDate(); },
-         [](Transcript& t) {
-             t.ClearDisplay().Text(U"Time 14:05:09").MoveToLineTwo().Text(U"Date 22.12.2026");
-         }},
-        {"Initialize", [](auto& core) { core.Initialize(); },
-         [](Transcript& t) { t.InitializeDisplay(); }},
-        {"Send", [](auto& core) { core.Send(U"Hi"); },
-         [](Transcript& t) { t.ClearDisplay().Text(U"Hi"); }},
-        {"NewLine", [](auto& core) { core.NewLine(); }, [](Transcript& t) { t.MoveToLineTwo(); }},
-        {"Clear", [](auto& core) { core.Clear(); }, [](Transcript& t) { t.ClearDisplay(); }},
-        {"Home", [](auto& core) { core.Home(); }, [](Transcript& t) { t.ReturnHome(); }},
-        {"Unload", [](auto& core) { core.Unload(); }, [](Transcript& t) { t.ParkPort(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+    for (const ButtonOperation& operation : ButtonOperations) {
+        SCOPED_TRACE(operation.button);
         CoreUnderTest panel;
         panel.Load();
         Transcript expected = panel.Expect();
-        c.click(panel.core);
-        c.writes(expected);
+        Click(panel, operation.button);
+        operation.writes(expected);
         ExpectWritten(panel, expected);
         EXPECT_TRUE(panel.reported.empty());
     }
+}
+
+TEST(PanelCore, UnloadParksThePort) {
+    CoreUnderTest panel;
+    panel.Load();
+    Transcript expected = panel.Expect();
+    panel.core.Unload();
+    ExpectWritten(panel, expected.ParkPort());
+    EXPECT_TRUE(panel.reported.empty());
 }
 
 TEST(PanelCore, AfterTheParkingNothingWritesThePortAgain) {

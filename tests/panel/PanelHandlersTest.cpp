@@ -1,6 +1,7 @@
 // What each handler writes to the port: the load, the six buttons, closing,
 // keys that must run nothing, and the end of the program after an error.
 #include "tests/panel/PanelFixture.h"
+#include "tests/support/ButtonOperations.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,16 +75,11 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<ExpectedWrites>("writes");
 
-        // clang-format off
-        QTest::newRow("Initialize LCD") << "Initialize" << ExpectedWrites([](Transcript& t) { t.InitializeDisplay(); });
-        QTest::newRow("Send LCD Data")  << "Send"       << ExpectedWrites([](Transcript& t) { t.ClearDisplay().Text(U"Send this data."); });
-        QTest::newRow("New Line")       << "NewLine"    << ExpectedWrites([](Transcript& t) { t.MoveToLineTwo(); });
-        QTest::newRow("Clear LCD")      << "Clear"      << ExpectedWrites([](Transcript& t) { t.ClearDisplay(); });
-        QTest::newRow("Home LCD")       << "Home"       << ExpectedWrites([](Transcript& t) { t.ReturnHome(); });
-        QTest::newRow("Display Time")   << "TimeDate"   << ExpectedWrites([](Transcript& t) {
-                                                               t.ClearDisplay().Text(U"Time 14:05:09").MoveToLineTwo().Text(U"Date 22.12.2026");
-                                                           });
-        // clang-format on
+        for (const ButtonOperation& operation : ButtonOperations) {
+            const QString button = QString::fromLatin1(
+                operation.button.data(), static_cast<qsizetype>(operation.button.size()));
+            QTest::newRow(qPrintable(button)) << button << ExpectedWrites(operation.writes);
+        }
     }
 
     void EachButtonMakesExactlyItsOperationsWrites() {

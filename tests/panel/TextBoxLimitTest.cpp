@@ -36,16 +36,18 @@ const std::u16string Smile = u"\U0001F600";
 
 INSTANTIATE_TEST_SUITE_P(
     , TextBoxLimit,
-    ::testing::Values(LimitCase{"AtTheLimitUntouched", u"abcd", 4, u"abcd", 4},
-                      LimitCase{"TypedFifthCharacterRefused", u"abcXd", 4, u"abcd", 3},
-                      LimitCase{"PasteKeepsItsFirstCharacters", u"aXYZWb", 5, u"aXYb", 3},
-                      LimitCase{"SurrogatePairsCountOnce", Smile + Smile + Smile + Smile, 8,
-                                Smile + Smile + Smile + Smile, 8},
-                      LimitCase{"PairBeyondTheLimitGoesWhole", u"abcd" + Smile, 6, u"abcd", 4},
-                      LimitCase{"LineBreaksTakenOut", u"a\r\nb\u2028c", 6, u"abc", 3},
-                      LimitCase{"TextSetWithTheCaretAtTheStartLosesItsEnd", u"abcdef", 0, u"abcd",
-                                0},
-                      LimitCase{"EmptyStaysEmpty", u"", 0, u"", 0}),
+    ::testing::Values(
+        LimitCase{"AtTheLimitUntouched", u"abcd", 4, u"abcd", 4},
+        LimitCase{"TypedFifthCharacterRefused", u"abcXd", 4, u"abcd", 3},
+        LimitCase{"PasteKeepsItsFirstCharacters", u"aXYZWb", 5, u"aXYb", 3},
+        LimitCase{"SurrogatePairsCountOnce", Smile + Smile + Smile + Smile, 8,
+                  Smile + Smile + Smile + Smile, 8},
+        LimitCase{"PairBeyondTheLimitGoesWhole", u"abcd" + Smile, 6, u"abcd", 4},
+        LimitCase{"LineBreaksTakenOut", u"a\r\nb\u2028c", 6, u"abc", 3},
+        LimitCase{"LineBreakAndExcessBeforeTheCaret", u"ab\ncXYd", 6, u"abcd", 3},
+        LimitCase{"PairBeforeTheCaretGoesWhole", u"ab" + Smile + u"cd", 4, u"abcd", 2},
+        LimitCase{"TextSetWithTheCaretAtTheStartLosesItsEnd", u"abcdef", 0, u"abcd", 0},
+        LimitCase{"EmptyStaysEmpty", u"", 0, u"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextBoxLimitCount, CountsCharactersNotUnits) {

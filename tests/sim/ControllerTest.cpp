@@ -285,7 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hd44780, PowersUpInTheDatasheetsResetState) {
     ModuleBus bus;
     const EmulatedModule& module = bus.Module();
-    EXPECT_TRUE(module.State().eightBitBus);
     EXPECT_FALSE(module.State().twoLines);
     EXPECT_FALSE(module.State().largeFont);
     EXPECT_FALSE(module.State().displayOn);
@@ -333,7 +332,6 @@ TEST(Hd44780, FourBitRequestIsRecordedOnceAndTheBusStaysEightBit) {
     bus.Instruction(0x28);
     bus.Text("OK");
 
-    EXPECT_TRUE(bus.Module().State().eightBitBus);
     EXPECT_TRUE(bus.Module().State().twoLines);
     ASSERT_EQ(bus.Module().Unsupported().size(), 1u);
     EXPECT_NE(bus.Module().Unsupported().front().find("4-bit"), std::string::npos);

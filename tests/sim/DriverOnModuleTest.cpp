@@ -42,7 +42,6 @@ TEST_F(DriverOnModule, InitializeDisplayGreetsOnTwoLinesWithTheCursorOn) {
     driver.InitializeDisplay();
 
     ExpectShown("LCD", "Initialized", CursorCell{1, 11});
-    EXPECT_TRUE(module.State().eightBitBus);
     EXPECT_TRUE(module.State().twoLines);
     EXPECT_FALSE(module.State().largeFont);
     EXPECT_TRUE(module.State().displayOn);

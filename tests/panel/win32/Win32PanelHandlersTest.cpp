@@ -3,6 +3,7 @@
 // every way of closing, and an error that ends the run.
 #include "tests/panel/win32/Win32PanelFixture.h"
 
+#include "tests/support/ButtonOperations.h"
 #include "tests/support/DriverFixture.h"
 
 #include "panel/win32/RunPanel.h"
@@ -29,28 +30,14 @@ void Click(HWND button) {
 }
 
 TEST(Win32PanelHandlers, EachButtonRunsItsOperation) {
-    struct Case {
-        const char* button;
-        std::function<void(Transcript&)> writes;
-    };
-    const Case cases[] = {
-        {"TimeDate",
-         [](Transcript& t) {
-             t.ClearDisplay().Text(U"Time 14:05:09").MoveToLineTwo().Text(U"Date 22.12.2026");
-         }},
-        {"Initialize", [](Transcript& t) { t.InitializeDisplay(); }},
-        {"Send", [](Transcript& t) { t.ClearDisplay().Text(U"Send this data."); }},
-        {"NewLine", [](Transcript& t) { t.MoveToLineTwo(); }},
-        {"Clear", [](Transcript& t) { t.ClearDisplay(); }},
-        {"Home", [](Transcript& t) { t.ReturnHome(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+    for (const ButtonOperation& operation : ButtonOperations) {
+        const std::string button(operation.button);
+        SCOPED_TRACE(button);
         Win32PanelUnderTest panel;
         panel.Load();
         Transcript expected = panel.Expect();
-        Click(panel.Control(c.button));
-        c.writes(expected);
+        Click(panel.Control(button.c_str()));
+        operation.writes(expected);
         ExpectWritten(panel, expected);
         EXPECT_EQ(TextOf(panel.Control("Text1")), L"Send this data.");
         EXPECT_TRUE(panel.reported.empty());

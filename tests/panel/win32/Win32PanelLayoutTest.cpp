@@ -84,7 +84,16 @@ TEST_F(Win32PanelLayout, ProgramIsPerMonitorDpiAware) {
               DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
-TEST_F(Win32PanelLayout, AtAnotherDpiEveryPlaceScales) {
+// The em size, in pixels, of the font the text box shows.
+long TextBoxTypeSize(HWND textBox) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(textBox, WM_GETFONT, 0, 0));
+    ::GetObjectW(handle, sizeof font, &font);
+    return -font.lfHeight;
+}
+
+TEST_F(Win32PanelLayout, AtAnotherDpiEveryPlaceAndTheTypeSizeScale) {
+    EXPECT_EQ(TextBoxTypeSize(panel.Control("Text1")), panel::FontPixels);
     RECT suggested{0, 0, 800, 300};
     ::SendMessageW(panel.window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                    reinterpret_cast<LPARAM>(&suggested));
@@ -93,6 +102,7 @@ TEST_F(Win32PanelLayout, AtAnotherDpiEveryPlaceScales) {
         SCOPED_TRACE(place.name);
         EXPECT_EQ(PlaceInWindow(panel.Control(place.name)), place.at144);
     }
+    EXPECT_EQ(TextBoxTypeSize(panel.Control("Text1")), panel::FontPixels * 3 / 2);
 }
 
 TEST_F(Win32PanelLayout, ButtonsAreOwnerDrawnAndTheTextBoxIsOneLine) {
