@@ -182,10 +182,10 @@ private:
 
 std::vector<WiringPreset> WiringPresets() {
     return {
-        {"veldrin", "E=1,RS=14,RW=gnd,D=2-9", "Veldrin's own cable (the default)"},
-        {"winamp", "E=1,RS=16,RW=14,D=2-9,E2=17", "the Winamp/LCD Smartie cable"},
-        {"lcdtime", "E=16,RS=1,RW=14,D=2-9", "the LCDtime cable"},
-        {"4bit", "E=8,RS=6,RW=gnd,D=2-5,E2=9", "LCDd's 4-bit cable, D4-D7 on pins 2-5"},
+        {"veldrin", "E=1,RS=14,RW=gnd,D=2-9", "Veldrin's own cable, R/W grounded (the default)"},
+        {"winamp", "E=1,RS=16,RW=14,D=2-9,E2=17", "8-bit with R/W, a second E for 40x4"},
+        {"lcdtime", "E=16,RS=1,RW=14,D=2-9", "8-bit with R/W, E on pin 16"},
+        {"4bit", "E=8,RS=6,RW=gnd,D=2-5,E2=9", "D4-D7 on pins 2-5, R/W grounded, E2 for 40x4"},
     };
 }
 
