@@ -1,9 +1,9 @@
 #include "simulator/SimOptions.h"
 
+#include "sim/DecimalNumber.h"
 #include "sim/WiringPresets.h"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 
 namespace veldrin::sim {
@@ -40,16 +40,6 @@ std::string SizeList() {
         list += (list.empty() ? "" : ", ") + std::string(size.name);
     }
     return list;
-}
-
-std::optional<int> NumberFrom(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<CharacterRomVariant> RomFrom(const std::string& text) {
@@ -96,14 +86,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
 
         if (name == "--columns") {
-            const auto columns = NumberFrom(*value);
+            const auto columns = DecimalNumber(*value);
             if (!columns || !IsModuleWidth(*columns)) {
                 return Error("'" + *value + "' is not a module width for --columns");
             }
             options.module.columns = *columns;
             options.module.splitLine = false;
         } else if (name == "--lines") {
-            const auto lines = NumberFrom(*value);
+            const auto lines = DecimalNumber(*value);
             if (!lines || !IsModuleLineCount(*lines)) {
                 return Error("'" + *value +
                              "' is not a module's line count for --lines (one-line modules: "
@@ -130,7 +120,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             }
             options.module.wiring = *choice.wiring;
         } else if (name == "--oscillator") {
-            const auto khz = NumberFrom(*value);
+            const auto khz = DecimalNumber(*value);
             if (!khz || !IsValidOscillator(*khz)) {
                 return Error("'" + *value + "' is not an oscillator for --oscillator; give " +
                              std::to_string(LowestOscillatorKhz) + "-" +

@@ -16,10 +16,7 @@ using fixture::Line;
 using fixture::ProgramBus;
 
 ModuleOptions On(const std::string& wiring, int oscillatorKhz = DefaultOscillatorKhz) {
-    ModuleOptions options;
-    options.wiring = *ParseWiring(wiring).wiring;
-    options.oscillatorKhz = oscillatorKhz;
-    return options;
+    return fixture::ModuleOn(wiring, 16, 2, oscillatorKhz);
 }
 
 constexpr std::int64_t NibbleWaitNs = 40'000;

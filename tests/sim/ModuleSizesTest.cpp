@@ -106,11 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST(TwoControllers, FortyByFourShowsLinesOneAndTwoOnEAndThreeAndFourOnE2) {
-    ModuleOptions options;
-    options.columns = 40;
-    options.lines = 4;
-    options.wiring = *ParseWiring("winamp").wiring;
-    ProgramBus bus(options);
+    ProgramBus bus(fixture::ModuleOn("winamp", 40, 4));
     ASSERT_EQ(bus.Module().Controllers(), 2);
     InitialiseByInstruction(bus, 0x38);
     InitialiseByInstruction(bus, 0x38, true);
@@ -134,13 +130,9 @@ TEST(TwoControllers, FortyByFourShowsLinesOneAndTwoOnEAndThreeAndFourOnE2) {
 
 TEST(TwoControllers, FortyByFourNeedsAWiringWithASecondE) {
     veldrin::testing::VirtualCounter counter;
-    ModuleOptions options;
-    options.columns = 40;
-    options.lines = 4;
     for (const std::string wiring : {"veldrin", "lcdtime"}) {
-        options.wiring = *ParseWiring(wiring).wiring;
         try {
-            EmulatedModule module(counter, options);
+            EmulatedModule module(counter, fixture::ModuleOn(wiring, 40, 4));
             FAIL() << "40x4 accepted on " << wiring;
         } catch (const std::invalid_argument& error) {
             EXPECT_NE(std::string(error.what()).find("second E (E2)"), std::string::npos);
@@ -183,10 +175,7 @@ TEST(CgramGlyphs, DrawAsDefinedInBothFonts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleOptions options;
-        options.columns = 8;
-        options.lines = 1;
-        ProgramBus bus(options);
+        ProgramBus bus(fixture::ModuleOn("veldrin", 8, 1));
         InitialiseByInstruction(bus, c.functionSet);
         bus.Instruction(static_cast<std::uint8_t>(0x40 | c.cgramAddress));
         for (std::size_t row = 0; row < c.rows; ++row) {

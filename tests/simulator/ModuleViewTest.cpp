@@ -219,10 +219,7 @@ void ModuleViewTest::OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow() {
     using veldrin::sim::Register;
     using veldrin::sim::TallGlyph;
     constexpr int TallRows = 11;
-    ModuleOptions options;
-    options.columns = 8;
-    options.lines = 1;
-    veldrin::sim::fixture::ProgramBus bus(options);
+    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("veldrin", 8, 1));
     veldrin::sim::fixture::InitialiseByInstruction(bus, 0x34); // one line, 5x10
     const TallGlyph pattern{0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00, 0x0E, 0x04, 0x00};
     bus.Instruction(SetCgramAddress | 0x10); // pattern 1 of the 5x10 font
@@ -250,11 +247,7 @@ void ModuleViewTest::OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow() {
 }
 
 void ModuleViewTest::FortyByFourDrawsEachControllersHalfByItsOwnDisplayControl() {
-    ModuleOptions options;
-    options.columns = 40;
-    options.lines = 4;
-    options.wiring = *veldrin::sim::ParseWiring("winamp").wiring;
-    veldrin::sim::fixture::ProgramBus bus(options);
+    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("winamp", 40, 4));
     veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38);
     veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38, true);
     bus.Text("top");
