@@ -22,6 +22,7 @@ struct ControllerState {
     bool displayOn = false;       // D
     bool cursorOn = false;        // C
     bool blinkOn = false;         // B
+    bool eightBitBus = true;      // DL
     bool twoLines = false;        // N
     bool largeFont = false;       // F: 5x10 dots
     // How many positions the display window has moved left over the lines,
