@@ -14,6 +14,9 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
       moduleWindow_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
       closer_(panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
+    // The module window is the hardware's side of the same run: closing it
+    // closes the panel, which parks the port and ends the program.
+    QObject::connect(&moduleWindow_, &ModuleWindow::Closed, &panel_, [this] { panel_.close(); });
     // At the end of each operation, also one that changes nothing on the
     // display, its lines are printed and its part of the trace reaches the
     // file: clicks faster than the operations lose no lines, and a run ended

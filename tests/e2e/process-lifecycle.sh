@@ -98,6 +98,16 @@ for signal in TERM INT HUP; do
     echo "ok: SIG$signal closes the panel, status 0, the trace ends parked"
 done
 
+# --- Closing the module's window ends the program as closing the panel
+# does: status 0, the trace complete and parked, no window left.
+start "$sim" --vcd "$work/trace.vcd" >"$work/out" 2>"$work/err"
+expect_lines 2 "module window: greeting"
+module_window=$(find_window '^HD44780 module \(simulated\)$') || fail "module window: not shown"
+"$send_close_request" "$module_window"
+expect_end 0 "module window closed"
+ends_parked "$work/trace.vcd" || fail "module window closed: the trace does not end with the parking"
+echo "ok: closing the module window closes the panel, status 0, the trace ends parked"
+
 # --- The trace reaches its file after each operation, also after one that
 # changes nothing on the display; the first Return home is in it while the
 # program still runs.
@@ -191,3 +201,14 @@ else
     expect_end 1 "veldrin 2>&-"
     echo "ok: veldrin with standard error closed shows its error and ends"
 fi
+
+# veldrin on a port given with --port: the device it cannot open is the one
+# its message names, and no other is tried.
+absent=$work/parport-absent
+start "$veldrin" --port "$absent" 2>"$work/err"
+box=$(find_window "^Veldrin$" "$step_timeout") || fail "--port: no message box"
+"$send_close_request" "$box"
+expect_end 1 "--port"
+grep -qF "$absent" "$work/err" || fail "--port: the message does not name $absent: $(cat "$work/err")"
+if grep -q "/dev/parport0" "$work/err"; then fail "--port: the message names /dev/parport0"; fi
+echo "ok: veldrin --port names the device it could not open: $(grep -F "$absent" "$work/err" | head -1)"
