@@ -1,5 +1,7 @@
 #include "simulator/Simulator.h"
 
+#include "simulator/GtkWaveSaveFile.h"
+
 #include "panel/qt/RunPanel.h"
 
 #include <cerrno>
@@ -51,6 +53,9 @@ int Simulator::Run() {
         trace_.close();
         if (trace_.fail() && !traceFailed_) {
             ReportTraceFailure(errno);
+        }
+        if (!traceFailed_) {
+            WriteGtkWaveSaveFile(*options_.vcdPath);
         }
     }
     return traceFailed_ ? 1 : status;
