@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/../../scripts/lib/virtual-display.sh"
 
-work=$(mktemp -d)
+. "$here/../support/session.sh"
 sim_pid=
 wm_pid=
 stop_programs() {
@@ -26,22 +26,13 @@ stop_programs() {
     wm_pid=
     stop_virtual_display
 }
-cleanup() {
-    stop_programs
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+on_exit stop_programs
+show_failure() {
     for log in wm err; do
-        echo "--- $log:" >&2
-        cat "$work/$log" >&2 || true
+        echo "--- $log:"
+        cat "$work/$log" || true
     done
-    exit 1
 }
-
-poll() { poll_for "$step_timeout" "$@"; }
 
 # The frame of a managed window: left top width height on the screen, from
 # the client's place and the frame extents that the window manager sets.

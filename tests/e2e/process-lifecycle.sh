@@ -18,28 +18,19 @@ step_timeout=10
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/session.sh"
 pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    stop_virtual_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+stop_program() { if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi; }
+on_exit stop_virtual_display
+on_exit stop_program
+show_failure() {
     for stream in out err; do
         if [ -s "$work/$stream" ]; then
-            echo "--- the program's standard $stream:" >&2
-            cat "$work/$stream" >&2
+            echo "--- the program's standard $stream:"
+            cat "$work/$stream"
         fi
     done
-    exit 1
 }
-
-# Polls COMMAND until it succeeds or the step's time is up.
-poll() { poll_for "$step_timeout" "$@"; }
 
 start_virtual_display || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM

@@ -21,25 +21,19 @@ step_timeout=20
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../../support/session.sh"
 program_pid=
-cleanup() {
+stop_program() {
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid"; fi
-    stop_virtual_display
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $run_name: $*" >&2
-    echo "--- veldrin.exe's standard error:" >&2
-    cat "$run_dir/err" >&2 || true
-    echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:" >&2
-    tail -n 5 "$run_dir/record" >&2 || true
-    exit 1
+on_exit stop_virtual_display
+on_exit stop_program
+show_failure() {
+    echo "--- in the run $run_name, veldrin.exe's standard error:"
+    cat "$run_dir/err" || true
+    echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:"
+    tail -n 5 "$run_dir/record" || true
 }
-
-poll() { poll_for "$step_timeout" "$@"; }
 # port-record-check is a Windows program too; its report without the CRs.
 check_record() { "$wine_run" "$checker" "$(windows_path "$1")" "${@:2}" | tr -d '\r'; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
