@@ -19,10 +19,7 @@ out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 
-run() {
-    status=0
-    timeout 60 "$@" >"$out" 2>"$err" || status=$?
-}
+run() { capture 60 "$@"; }
 
 if [ "$port_kind" = DEVICE ]; then
     bad_port=parport1
