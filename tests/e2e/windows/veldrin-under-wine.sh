@@ -51,10 +51,11 @@ new_run() {
 }
 put() { cp "$standins/$1/"*.dll "$run_dir/$2/"; }
 
+# start_veldrin [ARGUMENT...]: veldrin.exe with those arguments.
 start_veldrin() {
     (cd "$run_dir/current" &&
         exec env VELDRIN_PORT_LOG="$(windows_path "$run_dir/record")" \
-            "$wine_run" "$run_dir/program/veldrin.exe") 2>"$run_dir/err" &
+            "$wine_run" "$run_dir/program/veldrin.exe" "$@") 2>"$run_dir/err" &
     program_pid=$!
 }
 
@@ -151,6 +152,25 @@ check_record "$run_dir/record" "inpout32.dll Out32" load "send:Send this data." 
     tee "$run_dir/check" || fail "the record is not what the panel writes for these clicks"
 grep -qE '^line 1: \|Send this data\. +\|$' "$run_dir/check" || fail "the module does not show the text"
 echo "ok: $run_name"
+
+# ---------------------------------------------------------------------------
+# A port card's base address: the data register there, the control register
+# two above it, and no write anywhere else.
+new_run port-at-0xD010
+put io program
+start_veldrin --port 0xD010
+panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+"$wine_run" taskkill /im veldrin.exe >/dev/null 2>&1 || true
+expect_exit 0
+addresses=$(awk '$2 == "PortOut" { printf "0x%X\n", ($3 + 65536) % 65536 }' "$run_dir/record" | sort | uniq -c |
+    awk '{ print $2 "x" $1 }' | tr '\n' ' ')
+[ "$(writes)" -ge 80 ] || fail "only $(writes) writes: $addresses"
+case " $addresses" in
+    " 0xD010x"*" 0xD012x"*) ;;
+    *) fail "the writes went to $addresses, not to 0xD010 and 0xD012 alone" ;;
+esac
+[ "$(wc -w <<<"$addresses")" -eq 2 ] || fail "the writes went to $addresses, not to 0xD010 and 0xD012 alone"
+echo "ok: $run_name: every write at 0xD010 (data) or 0xD012 (control): $addresses"
 
 # ---------------------------------------------------------------------------
 # Without a library the first write of the load fails: a message box, never
