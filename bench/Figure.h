@@ -22,6 +22,9 @@ struct FigureName {
     std::string unit;
 };
 
+// Prints one figure as "name: value unit", a bare ratio to four places.
+void PrintFigure(const std::string& name, double value, std::string_view unit = {});
+
 // The name and unit that SetFigure put into a counter's name.
 inline FigureName SplitFigureName(const std::string& key) {
     const std::size_t open = key.rfind(" [");

@@ -15,14 +15,6 @@ void PrintTime(const std::string& name, double value, benchmark::TimeUnit unit) 
                 value, benchmark::GetTimeUnitString(unit));
 }
 
-void PrintFigure(const std::string& name, double value, const std::string& unit) {
-    if (unit.empty()) {
-        std::printf("%s: %.4f\n", name.c_str(), value);
-    } else {
-        std::printf("%s: %.3f %s\n", name.c_str(), value, unit.c_str());
-    }
-}
-
 void Print(const benchmark::BenchmarkReporter::Run& run, const char* statistic) {
     const std::string& name = run.run_name.function_name;
     PrintTime(name + " (" + statistic + ")", run.GetAdjustedRealTime(), run.time_unit);
@@ -33,6 +25,15 @@ void Print(const benchmark::BenchmarkReporter::Run& run, const char* statistic) 
 }
 
 } // namespace
+
+void PrintFigure(const std::string& name, double value, std::string_view unit) {
+    if (unit.empty()) {
+        std::printf("%s: %.4f\n", name.c_str(), value);
+    } else {
+        std::printf("%s: %.3f %.*s\n", name.c_str(), value, static_cast<int>(unit.size()),
+                    unit.data());
+    }
+}
 
 bool NameValueReporter::ReportContext(const Context&) {
     return true;

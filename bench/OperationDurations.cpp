@@ -1,6 +1,5 @@
 #include "bench/OperationDurations.h"
 
-#include "bench/Distribution.h"
 #include "bench/Figure.h"
 #include "bench/RealTimeDriver.h"
 
@@ -8,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace veldrin::bench {
@@ -24,12 +23,13 @@ constexpr std::int64_t ClearAndTextLowerBoundUs =
 constexpr benchmark::IterationCount InitializeRuns = 21;
 constexpr benchmark::IterationCount ClearAndTextRuns = 101;
 
+const std::string InitializeName = "InitializeDisplay";
+const std::string ClearAndTextName = "ClearDisplay + WriteText(32)";
+
 // Each iteration timed on the driver's own counter and divided by the bound.
 template <typename Operation>
-void ReportRatios(benchmark::State& state, RealTimeDriver& bench, std::int64_t lowerBoundUs,
-                  Operation operation) {
-    std::vector<double> ratios;
-    ratios.reserve(static_cast<std::size_t>(state.max_iterations));
+void SampleRatios(benchmark::State& state, RealTimeDriver& bench, std::int64_t lowerBoundUs,
+                  std::vector<double>& ratios, Operation operation) {
     for (auto _ : state) {
         std::int64_t start = 0;
         std::int64_t end = 0;
@@ -39,20 +39,17 @@ void ReportRatios(benchmark::State& state, RealTimeDriver& bench, std::int64_t l
         ratios.push_back(static_cast<double>(end - start) / 1000.0 /
                          static_cast<double>(lowerBoundUs));
     }
-    const Distribution distribution(std::move(ratios));
-    SetFigure(state, "ratio to lower bound, median", distribution.Median());
-    SetFigure(state, "ratio to lower bound, max", distribution.Max());
 }
 
-void Initialize(benchmark::State& state) {
+void Initialize(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
     RealTimeDriver bench;
-    ReportRatios(state, bench, LowerBoundUs::Initialize(),
+    SampleRatios(state, bench, LowerBoundUs::Initialize(), pools->Pool(InitializeName),
                  [&] { bench.driver.InitializeDisplay(); });
 }
 
-void ClearAndText(benchmark::State& state) {
+void ClearAndText(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
     RealTimeDriver bench;
-    ReportRatios(state, bench, ClearAndTextLowerBoundUs, [&] {
+    SampleRatios(state, bench, ClearAndTextLowerBoundUs, pools->Pool(ClearAndTextName), [&] {
         bench.driver.ClearDisplay();
         bench.driver.PendingText = Text;
         bench.driver.WriteText();
@@ -61,13 +58,22 @@ void ClearAndText(benchmark::State& state) {
 
 } // namespace
 
-void RegisterOperationDurations() {
-    benchmark::RegisterBenchmark("InitializeDisplay", Initialize)
+void RegisterOperationDurations(const std::shared_ptr<SamplePools>& pools) {
+    benchmark::RegisterBenchmark(InitializeName.c_str(), Initialize, pools)
         ->Iterations(InitializeRuns)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ClearDisplay + WriteText(32)", ClearAndText)
+    benchmark::RegisterBenchmark(ClearAndTextName.c_str(), ClearAndText, pools)
         ->Iterations(ClearAndTextRuns)
         ->Unit(benchmark::kMillisecond);
+}
+
+void PrintOperationDurations(const SamplePools& pools) {
+    for (const std::string& name : {InitializeName, ClearAndTextName}) {
+        if (const auto ratios = pools.Of(name)) {
+            PrintFigure(name + " ratio to lower bound, median", ratios->Median());
+            PrintFigure(name + " ratio to lower bound, max", ratios->Max());
+        }
+    }
 }
 
 } // namespace veldrin::bench

@@ -1,6 +1,5 @@
 #include "bench/WaitOvershoot.h"
 
-#include "bench/Distribution.h"
 #include "bench/Figure.h"
 #include "bench/RealTimeDriver.h"
 #include "bench/RealTimePriority.h"
@@ -14,9 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace veldrin::bench {
@@ -49,92 +46,103 @@ void Sleep() {
     }
 }
 
-struct Overshoot {
-    double medianUs = 0;
-    double p99Us = 0;
-    double maxUs = 0;
-};
+const std::string Wait = std::to_string(WaitUs);
+const std::string BareLoopName = "bare " + Wait + " us loop";
+const std::string DriverName = "DelayMicroseconds(" + Wait + ")";
+const std::string SleepName = "nanosleep(" + Wait + " us)";
+const std::string RealTimeSleepName = SleepName + " under SCHED_RR";
 
-// One sample an iteration, each wait timed on the counter the same way.
-template <typename Wait>
-Overshoot Measure(benchmark::State& state, MonotonicCounter& counter, Wait wait) {
-    std::vector<double> overshootNs;
-    overshootNs.reserve(static_cast<std::size_t>(state.max_iterations));
-    for (auto _ : state) {
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-        counter.QueryPerformanceCounter(&start);
-        wait();
-        counter.QueryPerformanceCounter(&end);
-        overshootNs.push_back(static_cast<double>(end - start - WaitNs));
-    }
-    const Distribution overshoot(std::move(overshootNs));
-    return {overshoot.Median() / 1000.0, overshoot.Quantile(0.99) / 1000.0,
-            overshoot.Max() / 1000.0};
+// How far one wait overshoots, timed on the counter the same way for each.
+template <typename Wait> double OvershootNs(MonotonicCounter& counter, Wait wait) {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    counter.QueryPerformanceCounter(&start);
+    wait();
+    counter.QueryPerformanceCounter(&end);
+    return static_cast<double>(end - start - WaitNs);
 }
 
-void Report(benchmark::State& state, const Overshoot& overshoot) {
-    SetFigure(state, "overshoot median", overshoot.medianUs, "us");
-    SetFigure(state, "overshoot p99", overshoot.p99Us, "us");
-    SetFigure(state, "overshoot max", overshoot.maxUs, "us");
-}
-
-// The bare loop's figures, once its benchmark has run; a filter that leaves
-// it out leaves the others without their ratios.
-using BareLoopFigures = std::shared_ptr<std::optional<Overshoot>>;
-
-void Report(benchmark::State& state, const Overshoot& overshoot, const BareLoopFigures& bare) {
-    Report(state, overshoot);
-    if (bare->has_value()) {
-        SetFigure(state, "overshoot median ratio to bare loop",
-                  overshoot.medianUs / (*bare)->medianUs);
-        SetFigure(state, "overshoot p99 ratio to bare loop", overshoot.p99Us / (*bare)->p99Us);
-    }
-}
-
-void BareLoopWait(benchmark::State& state, const BareLoopFigures& bare) {
-    MonotonicCounter counter;
-    *bare = Measure(state, counter, [&] { BareLoop(counter); });
-    Report(state, **bare);
-}
-
-void DriverWait(benchmark::State& state, const BareLoopFigures& bare) {
+// Each iteration samples both, the one first that went second before, so
+// neither has the other's share of a preemption or of a cold cache.
+void BareLoopAndDriverWait(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
     RealTimeDriver bench;
-    Report(state, Measure(state, bench.counter, [&] { bench.driver.DelayMicroseconds(WaitUs); }),
-           bare);
+    std::vector<double>& bare = pools->Pool(BareLoopName);
+    std::vector<double>& driver = pools->Pool(DriverName);
+    const auto sampleBare = [&] {
+        bare.push_back(OvershootNs(bench.counter, [&] { BareLoop(bench.counter); }));
+    };
+    const auto sampleDriver = [&] {
+        driver.push_back(
+            OvershootNs(bench.counter, [&] { bench.driver.DelayMicroseconds(WaitUs); }));
+    };
+    bool bareFirst = true;
+    for (auto _ : state) {
+        if (bareFirst) {
+            sampleBare();
+            sampleDriver();
+        } else {
+            sampleDriver();
+            sampleBare();
+        }
+        bareFirst = !bareFirst;
+    }
 }
 
-void SleepWait(benchmark::State& state, const BareLoopFigures& bare) {
+void SleepWait(benchmark::State& state, std::vector<double>& pool) {
     MonotonicCounter counter;
-    Report(state, Measure(state, counter, Sleep), bare);
+    for (auto _ : state) {
+        pool.push_back(OvershootNs(counter, Sleep));
+    }
 }
 
 // Where the priority is refused, the figures are reported as skipped and the
 // run goes on.
-void RealTimeSleepWait(benchmark::State& state, const BareLoopFigures& bare) {
+void RealTimeSleepWait(benchmark::State& state, std::vector<double>& pool) {
     const RealTimePriority priority;
     if (!priority.Refusal().empty()) {
         state.SkipWithError(priority.Refusal().c_str());
         return;
     }
-    SleepWait(state, bare);
+    SleepWait(state, pool);
 }
 
 } // namespace
 
-void RegisterWaitOvershoot() {
-    const std::string wait = std::to_string(WaitUs);
-    const auto bare = std::make_shared<std::optional<Overshoot>>();
-    const auto registerWait = [&](const std::string& name, auto function,
-                                  benchmark::IterationCount samples) {
-        benchmark::RegisterBenchmark(name.c_str(), function, bare)
-            ->Iterations(samples)
-            ->Unit(benchmark::kMicrosecond);
-    };
-    registerWait("bare " + wait + " us loop", BareLoopWait, BusySamples);
-    registerWait("DelayMicroseconds(" + wait + ")", DriverWait, BusySamples);
-    registerWait("nanosleep(" + wait + " us)", SleepWait, SleepSamples);
-    registerWait("nanosleep(" + wait + " us) under SCHED_RR", RealTimeSleepWait, SleepSamples);
+void RegisterWaitOvershoot(const std::shared_ptr<SamplePools>& pools) {
+    benchmark::RegisterBenchmark((BareLoopName + " and " + DriverName + ", alternately").c_str(),
+                                 BareLoopAndDriverWait, pools)
+        ->Iterations(BusySamples)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        SleepName.c_str(),
+        [pools](benchmark::State& state) { SleepWait(state, pools->Pool(SleepName)); })
+        ->Iterations(SleepSamples)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(RealTimeSleepName.c_str(),
+                                 [pools](benchmark::State& state) {
+                                     RealTimeSleepWait(state, pools->Pool(RealTimeSleepName));
+                                 })
+        ->Iterations(SleepSamples)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void PrintWaitOvershoot(const SamplePools& pools) {
+    const auto bare = pools.Of(BareLoopName);
+    for (const std::string& name : {BareLoopName, DriverName, SleepName, RealTimeSleepName}) {
+        const auto overshoot = pools.Of(name);
+        if (overshoot == nullptr) {
+            continue;
+        }
+        PrintFigure(name + " overshoot median", overshoot->Median() / 1000.0, "us");
+        PrintFigure(name + " overshoot p99", overshoot->Quantile(0.99) / 1000.0, "us");
+        PrintFigure(name + " overshoot max", overshoot->Max() / 1000.0, "us");
+        if (bare != nullptr && name != BareLoopName) {
+            PrintFigure(name + " overshoot median ratio to bare loop",
+                        overshoot->Median() / bare->Median());
+            PrintFigure(name + " overshoot p99 ratio to bare loop",
+                        overshoot->Quantile(0.99) / bare->Quantile(0.99));
+        }
+    }
 }
 
 } // namespace veldrin::bench

@@ -5,15 +5,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 // Figures of the driver and the emulator on the real counter, one a line,
-// "name: value unit". Run on an idle core for figures worth comparing.
+// "name: value unit": each benchmark's time as it runs, then the waits' and
+// the operations' figures over all their samples, every repetition's
+// included. Run on an idle core for figures worth comparing.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const auto pools = std::make_shared<veldrin::bench::SamplePools>();
     veldrin::bench::RegisterCostBenchmarks();
-    veldrin::bench::RegisterWaitOvershoot();
-    veldrin::bench::RegisterOperationDurations();
+    veldrin::bench::RegisterWaitOvershoot(pools);
+    veldrin::bench::RegisterOperationDurations(pools);
     veldrin::bench::NameValueReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    veldrin::bench::PrintWaitOvershoot(*pools);
+    veldrin::bench::PrintOperationDurations(*pools);
     benchmark::Shutdown();
     return 0;
 }

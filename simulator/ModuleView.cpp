@@ -56,6 +56,16 @@ ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
 }
 
 QSize ModuleView::sizeHint() const {
+    return (QSizeF(NaturalSize()) * zoom_).toSize();
+}
+
+void ModuleView::SetZoom(qreal zoom) {
+    zoom_ = std::clamp(zoom, 0.1, 1.0);
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize ModuleView::NaturalSize() const {
     const int columns = module_.Options().columns;
     return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
             2 * Inset + module_.Options().lines * (CellHeight(module_.DotRows()) + CellGapY) -
@@ -130,8 +140,11 @@ TallGlyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
 
 void ModuleView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(Bezel));
-    painter.fillRect(rect().adjusted(BezelWidth, BezelWidth, -BezelWidth, -BezelWidth),
+    // Drawn at the natural size, scaled to the zoomed one.
+    const QRect natural(QPoint(0, 0), NaturalSize());
+    painter.scale(qreal(width()) / natural.width(), qreal(height()) / natural.height());
+    painter.fillRect(natural, QColor(Bezel));
+    painter.fillRect(natural.adjusted(BezelWidth, BezelWidth, -BezelWidth, -BezelWidth),
                      QColor(Glass));
 
     const QColor lit(LitDot);

@@ -33,9 +33,14 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
-    // Where one dot is drawn: cell (row, column), dot row 0-7 (0-10 on a glass
-    // of dotRows 11, see EmulatedModule::DotRows) from the top, dot column 0-4
-    // from the left.
+    // Draws the whole module `zoom` times its natural size (at most 1), so
+    // that it fits beside the panel on a small or strongly scaled screen.
+    void SetZoom(qreal zoom);
+    [[nodiscard]] qreal Zoom() const { return zoom_; }
+
+    // Where one dot is drawn at the natural size: cell (row, column), dot row
+    // 0-7 (0-10 on a glass of dotRows 11, see EmulatedModule::DotRows) from
+    // the top, dot column 0-4 from the left.
     [[nodiscard]] static QRect DotRect(int row, int column, int dotRow, int dotColumn,
                                        int dotRows = 8);
 
@@ -57,10 +62,12 @@ protected:
 
 private:
     [[nodiscard]] TallGlyph CellGlyph(int row, int column, std::uint8_t code) const;
+    [[nodiscard]] QSize NaturalSize() const;
 
     const EmulatedModule& module_;
     QTimer* blinkTimer_;
     bool blinkBlockShown_ = true;
+    qreal zoom_ = 1.0;
     QString linesAnnounced_; // what assistive technology was last told
 };
 

@@ -7,6 +7,7 @@
 
 #include "panel/qt/AccessibleWindowRole.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMargins>
@@ -15,6 +16,14 @@
 #include <QVBoxLayout>
 
 namespace veldrin::sim {
+
+namespace {
+
+// The smallest drawing of the module, a quarter of its size, whose dots
+// still show; a screen with no room even for that gets the least overlap.
+constexpr int MinimumZoomTwentieths = 5;
+
+} // namespace
 
 ModuleWindow::ModuleWindow(const EmulatedModule& module, const ModuleChanges& changes,
                            QWidget* parent)
@@ -85,11 +94,34 @@ void ModuleWindow::ShowBeside() {
     const QMargins frame(
         panelClient.left() - panelFrame.left(), panelClient.top() - panelFrame.top(),
         panelFrame.right() - panelClient.right(), panelFrame.bottom() - panelClient.bottom());
-    const QSize client = sizeHint();
-    const QPoint frameTopLeft = PlaceFor(client.grownBy(frame));
+    // The largest drawing, in steps of a twentieth, whose window finds a
+    // clear place; the status line keeps the glass's width.
+    QSize client;
+    QPoint frameTopLeft;
+    for (int twentieths = 20; twentieths >= MinimumZoomTwentieths; --twentieths) {
+        view_->SetZoom(twentieths / 20.0);
+        status_->setFixedWidth(view_->width());
+        layout()->activate();
+        client = sizeHint();
+        frameTopLeft = PlaceFor(client.grownBy(frame));
+        if (Clear(frameTopLeft, client.grownBy(frame))) {
+            break;
+        }
+    }
     setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), client));
     installEventFilter(this);
     show();
+}
+
+void ModuleWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Closed();
+}
+
+bool ModuleWindow::Clear(const QPoint& frameTopLeft, const QSize& frameSize) const {
+    const QRect place(frameTopLeft, frameSize);
+    return !place.intersects(panel_->frameGeometry()) &&
+           panel_->screen()->availableGeometry().contains(place);
 }
 
 QPoint ModuleWindow::PlaceFor(const QSize& frameSize) const {

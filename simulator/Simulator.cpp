@@ -1,5 +1,7 @@
 #include "simulator/Simulator.h"
 
+#include "simulator/GtkWaveSaveFile.h"
+
 #include "panel/qt/RunPanel.h"
 
 #include <cerrno>
@@ -14,6 +16,9 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
       moduleWindow_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
       closer_(panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
+    // The module window is the hardware's side of the same run: closing it
+    // closes the panel, which parks the port and ends the program.
+    QObject::connect(&moduleWindow_, &ModuleWindow::Closed, &panel_, [this] { panel_.close(); });
     // At the end of each operation, also one that changes nothing on the
     // display, its lines are printed and its part of the trace reaches the
     // file: clicks faster than the operations lose no lines, and a run ended
@@ -48,6 +53,9 @@ int Simulator::Run() {
         trace_.close();
         if (trace_.fail() && !traceFailed_) {
             ReportTraceFailure(errno);
+        }
+        if (!traceFailed_) {
+            WriteGtkWaveSaveFile(*options_.vcdPath);
         }
     }
     return traceFailed_ ? 1 : status;

@@ -1,3 +1,5 @@
+#include "veldrin/WindowsCommandLine.h"
+
 #include "panel/win32/RunPanel.h"
 
 #include "platform/windows/PerformanceCounter.h"
@@ -9,11 +11,19 @@
 #include <exception>
 #include <string>
 
-// veldrin.exe takes no command line.
+// veldrin.exe [--port ADDRESS]: without arguments, the first parallel port.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const auto commandLine = veldrin::ParsePanelCommandLine(
+        veldrin::WindowsArguments(), veldrin::PortNaming::WindowsBaseAddress);
+    if (!commandLine.options) {
+        veldrin::ShowCommandLineAnswer(commandLine);
+        return commandLine.exitStatus;
+    }
     const veldrin::Win32FatalErrorReporter reportFatal = veldrin::Win32MessageBoxErrorReporter();
     try {
-        veldrin::PortLibraryWriter port;
+        veldrin::PortLibraryWriter port(
+            veldrin::PortLibraryWriter::RealLibraryCalls(),
+            commandLine.options->baseAddress.value_or(veldrin::DataPort));
         veldrin::PerformanceCounter counter;
         veldrin::frmMain window(port, counter, veldrin::PlatformClockAndCharacterSet(),
                                 reportFatal);

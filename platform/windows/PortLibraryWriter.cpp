@@ -7,8 +7,8 @@
 
 namespace veldrin {
 
-PortLibraryWriter::PortLibraryWriter(std::unique_ptr<LibraryCalls> calls)
-    : calls_(std::move(calls)) {}
+PortLibraryWriter::PortLibraryWriter(std::unique_ptr<LibraryCalls> calls, std::uint16_t baseAddress)
+    : calls_(std::move(calls)), baseAddress_(baseAddress) {}
 
 PortLibraryWriter::~PortLibraryWriter() {
     if (library_ != nullptr) {
@@ -24,9 +24,12 @@ void PortLibraryWriter::PortOut(std::uint16_t port, std::uint8_t value) {
     if (library_ == nullptr) {
         Bind();
     }
-    // The address goes as the 16-bit integer the routines take (0x378 and
-    // 0x37A fit its positive range); the byte's eight bits go unchanged.
-    const auto address = static_cast<short>(port);
+    // The register at the same distance from the chosen base as from the
+    // first port's, as the 16-bit integer the routines take (an address above
+    // 0x7FFF, such as a card's 0xD010, goes as its sixteen bits); the byte's
+    // eight bits go unchanged.
+    const auto address =
+        static_cast<short>(static_cast<std::uint16_t>(port - DataPort + baseAddress_));
     if (portOut_ != nullptr) {
         portOut_(address, static_cast<char>(value));
     } else {

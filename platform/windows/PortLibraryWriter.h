@@ -3,6 +3,7 @@
 #include "platform/windows/LibraryCalls.h"
 #include "platform/windows/PortLibraryRoutines.h"
 
+#include "driver/PortRegisters.h"
 #include "driver/PortWriter.h"
 
 #include <cstdint>
@@ -19,13 +20,18 @@ namespace veldrin {
 // current folder or the PATH, where a planted DLL would run with the
 // program's rights. After that each PortOut is one call of the routine.
 // Destruction frees the library.
+//
+// The driver writes DataPort and ControlPort, the first parallel port's
+// registers; they go to the port at `baseAddress`: the data register at the
+// base, the control register at base + 2.
 class PortLibraryWriter final : public PortWriter {
 public:
     // Where LoadLibraryExW looks for a port library.
     static constexpr DWORD LibrarySearch =
         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
-    explicit PortLibraryWriter(std::unique_ptr<LibraryCalls> calls = RealLibraryCalls());
+    explicit PortLibraryWriter(std::unique_ptr<LibraryCalls> calls = RealLibraryCalls(),
+                               std::uint16_t baseAddress = DataPort);
     ~PortLibraryWriter() override;
 
     PortLibraryWriter(const PortLibraryWriter&) = delete;
@@ -48,6 +54,7 @@ private:
     void RefuseClosedDriver();
 
     std::unique_ptr<LibraryCalls> calls_;
+    std::uint16_t baseAddress_;
     HMODULE library_ = nullptr;
     // While bound, exactly one is set.
     PortOutRoutine portOut_ = nullptr;

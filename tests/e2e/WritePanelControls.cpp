@@ -26,12 +26,11 @@ int main() {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     namespace panel = veldrin::panel;
-    std::printf(
-        "# Made by write-panel-controls from panel/core/PanelLayout.h; sourced by the\n"
-        "# tests that click the panel with real X events: where each of its controls\n"
-        "# stands (left, top, width, height in client pixels at 96 dpi), and the point\n"
-        "# in its middle.\n\n"
-        "declare -A panel_control=(\n");
+    std::printf("# Made by write-panel-controls from panel/core/PanelLayout.h; sourced by the\n"
+                "# tests that click the panel with real X events: where each of its controls\n"
+                "# stands (left, top, width, height in client pixels at 96 dpi), and the point\n"
+                "# in its middle.\n\n"
+                "declare -A panel_control=(\n");
     PrintPlace(panel::TextBoxName, panel::TextBoxPlace);
     for (const panel::ButtonLayout* button :
          {&panel::SendButton, &panel::InitializeButton, &panel::HomeButton, &panel::ClearButton,

@@ -17,10 +17,7 @@ out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 
-run() {
-    status=0
-    timeout 20 "$sim" "$@" >"$out" 2>"$err" || status=$?
-}
+run() { capture 20 "$sim" "$@"; }
 
 bad_command_lines=(
     "--columns 17"

@@ -3,7 +3,9 @@
 # (openbox), which frames both windows with a title bar and borders, and
 # checks that the module's window opens on the screen without covering any
 # part of the panel, frames included: below the panel on a tall screen,
-# beside it on a screen too low for that. Every wait is a bounded poll.
+# beside it on a screen too low for that, and clear of it, drawn smaller, at a
+# scale factor of 2 on 1280x1024 and of 1.5 on 1700x400, where at its natural
+# size it fits nowhere. Every wait is a bounded poll.
 #
 # Usage: module-window-beside-panel.sh VELDRIN-SIM
 set -euo pipefail
@@ -14,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/../../scripts/lib/virtual-display.sh"
 
-work=$(mktemp -d)
+. "$here/../support/session.sh"
 sim_pid=
 wm_pid=
 stop_programs() {
@@ -24,22 +26,13 @@ stop_programs() {
     wm_pid=
     stop_virtual_display
 }
-cleanup() {
-    stop_programs
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+on_exit stop_programs
+show_failure() {
     for log in wm err; do
-        echo "--- $log:" >&2
-        cat "$work/$log" >&2 || true
+        echo "--- $log:"
+        cat "$work/$log" || true
     done
-    exit 1
 }
-
-poll() { poll_for "$step_timeout" "$@"; }
 
 # The frame of a managed window: left top width height on the screen, from
 # the client's place and the frame extents that the window manager sets.
@@ -55,13 +48,16 @@ frame_of() {
 }
 framed() { frame_of "$1" >/dev/null; }
 
-# One run on a screen of SIZE; SIDE is where the module's window must open.
+# One run on a screen of SIZE; SIDE is where the module's window must open
+# (below, beside, or clear: anywhere off the panel); the arguments after them
+# are the program's environment, e.g. QT_SCALE_FACTOR=2.
 screen_width=
 screen_height=
 where=
 problem=
 check_on_screen() {
     local size=$1 side=$2
+    shift 2
     # A later -screen 0 replaces the default one.
     start_virtual_display -screen 0 "${size}x24" || fail "$size: Xvfb did not start"
     openbox --sm-disable --config-file "$here/openbox-tall-title.xml" >"$work/wm" 2>&1 &
@@ -69,7 +65,7 @@ check_on_screen() {
     wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
     poll wm_ready || fail "$size: openbox did not start"
 
-    "$sim" >/dev/null 2>"$work/err" &
+    env "$@" "$sim" >/dev/null 2>"$work/err" &
     sim_pid=$!
     local panel module_window
     panel=$(find_window '^Veldrin$') || fail "$size: the panel is not shown"
@@ -99,10 +95,12 @@ check_on_screen() {
             beside) [ "$mx" -ge $((px + pw)) ] || [ $((mx + mw)) -le "$px" ] ;;
         esac
     }
-    poll placed || fail "$size: $problem: $where"
-    echo "ok: $size: the module window opens $side the panel, covering none of it ($where)"
+    poll placed || fail "$size $*: $problem: $where"
+    echo "ok: $size $*: the module window opens $side the panel, covering none of it ($where)"
     stop_programs
 }
 
 check_on_screen 1280x1024 below
 check_on_screen 1700x400 beside
+check_on_screen 1280x1024 clear QT_SCALE_FACTOR=2
+check_on_screen 1700x400 clear QT_SCALE_FACTOR=1.5

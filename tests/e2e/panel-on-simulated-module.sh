@@ -20,26 +20,17 @@ step_timeout=10
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/session.sh"
 sim_pid=
-cleanup() {
-    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill "$sim_pid"; fi
-    stop_virtual_display
-    rm -rf "$work"
+stop_sim() { if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill "$sim_pid"; fi; }
+on_exit stop_virtual_display
+on_exit stop_sim
+show_failure() {
+    echo "--- veldrin-sim's standard output:"
+    cat "$work/out" || true
+    echo "--- veldrin-sim's standard error:"
+    cat "$work/err" || true
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- veldrin-sim's standard output:" >&2
-    cat "$work/out" >&2 || true
-    echo "--- veldrin-sim's standard error:" >&2
-    cat "$work/err" >&2 || true
-    exit 1
-}
-
-# Polls COMMAND until it succeeds or the step's time is up.
-poll() { poll_for "$step_timeout" "$@"; }
 
 # --- A virtual X server of our own, on a display number it picks itself.
 start_virtual_display || fail "Xvfb did not start"
@@ -131,12 +122,6 @@ date_line="\|Date [0-9][^|]{0,$((columns - 6))}\|"
 expect_lines "Display Time" "$time_line" "$date_line"
 width_ok=$(sed -n "$((lines_read - 1)),${lines_read}p" "$work/out" | awk -v w=$((columns + 2)) 'length($0) != w' | wc -l)
 [ "$width_ok" -eq 0 ] || fail "Display Time: lines are not $columns columns wide"
-
-# The module window may close without ending the program.
-"$send_close_request" "$module_window"
-module_gone() { ! xdotool search --onlyvisible --name "$module_title" >/dev/null; }
-poll module_gone || fail "the module window did not close"
-kill -0 "$sim_pid" 2>/dev/null || fail "closing the module window ended the program"
 
 click Initialize
 expect_lines "Initialize brings the greeting back" "$(literal "$(padded LCD)")" "$(literal "$(padded Initialized)")"

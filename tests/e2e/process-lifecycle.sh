@@ -18,28 +18,19 @@ step_timeout=10
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/session.sh"
 pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    stop_virtual_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+stop_program() { if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi; }
+on_exit stop_virtual_display
+on_exit stop_program
+show_failure() {
     for stream in out err; do
         if [ -s "$work/$stream" ]; then
-            echo "--- the program's standard $stream:" >&2
-            cat "$work/$stream" >&2
+            echo "--- the program's standard $stream:"
+            cat "$work/$stream"
         fi
     done
-    exit 1
 }
-
-# Polls COMMAND until it succeeds or the step's time is up.
-poll() { poll_for "$step_timeout" "$@"; }
 
 start_virtual_display || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM
@@ -97,6 +88,16 @@ for signal in TERM INT HUP; do
     ends_parked "$work/trace.vcd" || fail "SIG$signal: the trace does not end with the parking"
     echo "ok: SIG$signal closes the panel, status 0, the trace ends parked"
 done
+
+# --- Closing the module's window ends the program as closing the panel
+# does: status 0, the trace complete and parked, no window left.
+start "$sim" --vcd "$work/trace.vcd" >"$work/out" 2>"$work/err"
+expect_lines 2 "module window: greeting"
+module_window=$(find_window '^HD44780 module \(simulated\)$') || fail "module window: not shown"
+"$send_close_request" "$module_window"
+expect_end 0 "module window closed"
+ends_parked "$work/trace.vcd" || fail "module window closed: the trace does not end with the parking"
+echo "ok: closing the module window closes the panel, status 0, the trace ends parked"
 
 # --- The trace reaches its file after each operation, also after one that
 # changes nothing on the display; the first Return home is in it while the
@@ -191,3 +192,14 @@ else
     expect_end 1 "veldrin 2>&-"
     echo "ok: veldrin with standard error closed shows its error and ends"
 fi
+
+# veldrin on a port given with --port: the device it cannot open is the one
+# its message names, and no other is tried.
+absent=$work/parport-absent
+start "$veldrin" --port "$absent" 2>"$work/err"
+box=$(find_window "^Veldrin$" "$step_timeout") || fail "--port: no message box"
+"$send_close_request" "$box"
+expect_end 1 "--port"
+grep -qF "$absent" "$work/err" || fail "--port: the message does not name $absent: $(cat "$work/err")"
+if grep -q "/dev/parport0" "$work/err"; then fail "--port: the message names /dev/parport0"; fi
+echo "ok: veldrin --port names the device it could not open: $(grep -F "$absent" "$work/err" | head -1)"

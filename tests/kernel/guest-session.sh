@@ -24,43 +24,29 @@ set -uo pipefail
 # shellcheck source=/dev/null
 . "$1"
 . "$PANEL_CONTROLS"
+. "$(dirname "$0")/../support/session.sh"
 results=/results
 port_file=$results/port.bin # QEMU's parallel port writes here on the host
 step_timeout=30
 
 # Each line on the console carries the guest's uptime, to show where time goes.
 say() { echo "[$(cut -d' ' -f1 /proc/uptime)] guest-session: $*"; }
-give_up() {
-    say "$*"
-    exit 1
-}
-
-poll() {
-    local seconds=$1 deadline
-    shift
-    deadline=$((${EPOCHREALTIME/./} + seconds * 1000000))
-    until "$@"; do
-        [ "${EPOCHREALTIME/./}" -le "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 port_size() { stat -c %s "$port_file"; }
 
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin TZ=UTC LC_ALL=C
 # A fixed day far from midnight: the time shown by Display Time then lies
 # between two readings of the clock taken on the same day.
-date -s '2024-02-29 12:00:00' >/dev/null || give_up "cannot set the clock"
+date -s '2024-02-29 12:00:00' >/dev/null || fail "cannot set the clock"
 
 # The guest's /tmp shows the host's beneath the overlay: this session's own
-# files go into a fresh folder of it.
-scratch=$(mktemp -d)
-chmod 0755 "$scratch"
+# files go into its work folder there, which the guest's users may enter.
+chmod 0755 "$work"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
-    3>"$scratch/display" 2>"$results/xvfb.log" &
-display_ready() { [ -s "$scratch/display" ]; }
-poll "$step_timeout" display_ready || give_up "Xvfb did not start"
-DISPLAY=":$(head -n1 "$scratch/display")"
+    3>"$work/display" 2>"$results/xvfb.log" &
+display_ready() { [ -s "$work/display" ]; }
+poll display_ready || fail "Xvfb did not start"
+DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 say "Xvfb runs on $DISPLAY"
 
@@ -69,7 +55,7 @@ say "Xvfb runs on $DISPLAY"
 as_user() {
     local user=$1
     shift
-    local runtime=$scratch/runtime-$user
+    local runtime=$work/runtime-$user
     mkdir -p "$runtime"
     chown "$user:" "$runtime"
     chmod 0700 "$runtime"
@@ -96,7 +82,7 @@ start_veldrin() {
 veldrin_ended() { ! kill -0 "$veldrin_pid" 2>/dev/null; }
 end_veldrin() {
     local run=$1 status=0
-    if ! poll "$step_timeout" veldrin_ended; then
+    if ! poll veldrin_ended; then
         echo "still running $step_timeout s after it was told to end" >"$results/$run.hung"
         kill -KILL "$veldrin_pid"
     fi
@@ -127,14 +113,14 @@ refused_run() {
 # clear, so the five low bits read back are the ones the program left (with
 # the IRQ 7 that the firmware offers, the kernel sets bit 4 itself). Without
 # ppdev there is no /dev/parport0.
-modprobe parport_pc io=0x378 irq=none || give_up "cannot load parport_pc"
+modprobe parport_pc io=0x378 irq=none || fail "cannot load parport_pc"
 grep -H . /proc/sys/dev/parport/parport0/base-addr >"$results/base-addr" 2>&1
 refused_run no-ppdev lcdtester
 
 # --- ppdev makes /dev/parport0; udev would give it to root:lp 0660.
-modprobe ppdev || give_up "cannot load ppdev"
+modprobe ppdev || fail "cannot load ppdev"
 node_ready() { [ -c /dev/parport0 ]; }
-poll "$step_timeout" node_ready || give_up "ppdev made no /dev/parport0"
+poll node_ready || fail "ppdev made no /dev/parport0"
 chown root:lp /dev/parport0
 chmod 0660 /dev/parport0
 stat -c '%U:%G %a' /dev/parport0 >"$results/node"
@@ -157,7 +143,7 @@ else
         box=$(xdotool search --onlyvisible --name '^Veldrin$' | grep -vx "$panel" | head -n1)
         [ -n "$box" ]
     }
-    if poll "$step_timeout" box_beside_panel; then
+    if poll box_beside_panel; then
         echo "$held_from $(cut -d' ' -f1 /proc/uptime)" >"$results/held.uptimes"
         echo "$box" >"$results/held.box"
         xdotool windowfocus --sync "$box" key Return

@@ -16,10 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 machine_timeout=100
 typed_text='ppdev on 0x378'
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$here/../support/session.sh"
 install_hint="scripts/install-dependencies installs it"
 
 # The newest installed kernel image and its modules.
@@ -36,13 +33,9 @@ fi
 command -v qemu-system-x86_64 >/dev/null ||
     fail "no qemu-system-x86_64: install qemu-system-x86 ($install_hint)"
 
-work=$(mktemp -d)
 qemu_pid=
-cleanup() {
-    if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then kill -KILL "$qemu_pid"; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+stop_machine() { if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then kill -KILL "$qemu_pid"; fi; }
+on_exit stop_machine
 trap 'exit 143' TERM INT
 
 # The guest's ordinary users run veldrin from the host's root, where the build

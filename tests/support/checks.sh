@@ -12,3 +12,13 @@ fail() {
 all_checks_passed() {
     [ "$failures" -eq 0 ]
 }
+
+# Runs COMMAND for at most SECONDS with its standard output going to the file
+# $out and its standard error to $err (both the script's own), and leaves its
+# exit status in $status.
+capture() {
+    local seconds=$1
+    shift
+    status=0
+    timeout "$seconds" "$@" >"$out" 2>"$err" || status=$?
+}

@@ -21,25 +21,19 @@ step_timeout=20
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../../support/session.sh"
 program_pid=
-cleanup() {
+stop_program() {
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid"; fi
-    stop_virtual_display
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $run_name: $*" >&2
-    echo "--- veldrin.exe's standard error:" >&2
-    cat "$run_dir/err" >&2 || true
-    echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:" >&2
-    tail -n 5 "$run_dir/record" >&2 || true
-    exit 1
+on_exit stop_virtual_display
+on_exit stop_program
+show_failure() {
+    echo "--- in the run $run_name, veldrin.exe's standard error:"
+    cat "$run_dir/err" || true
+    echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:"
+    tail -n 5 "$run_dir/record" || true
 }
-
-poll() { poll_for "$step_timeout" "$@"; }
 # port-record-check is a Windows program too; its report without the CRs.
 check_record() { "$wine_run" "$checker" "$(windows_path "$1")" "${@:2}" | tr -d '\r'; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -57,10 +51,11 @@ new_run() {
 }
 put() { cp "$standins/$1/"*.dll "$run_dir/$2/"; }
 
+# start_veldrin [ARGUMENT...]: veldrin.exe with those arguments.
 start_veldrin() {
     (cd "$run_dir/current" &&
         exec env VELDRIN_PORT_LOG="$(windows_path "$run_dir/record")" \
-            "$wine_run" "$run_dir/program/veldrin.exe") 2>"$run_dir/err" &
+            "$wine_run" "$run_dir/program/veldrin.exe" "$@") 2>"$run_dir/err" &
     program_pid=$!
 }
 
@@ -157,6 +152,25 @@ check_record "$run_dir/record" "inpout32.dll Out32" load "send:Send this data." 
     tee "$run_dir/check" || fail "the record is not what the panel writes for these clicks"
 grep -qE '^line 1: \|Send this data\. +\|$' "$run_dir/check" || fail "the module does not show the text"
 echo "ok: $run_name"
+
+# ---------------------------------------------------------------------------
+# A port card's base address: the data register there, the control register
+# two above it, and no write anywhere else.
+new_run port-at-0xD010
+put io program
+start_veldrin --port 0xD010
+panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+"$wine_run" taskkill /im veldrin.exe >/dev/null 2>&1 || true
+expect_exit 0
+addresses=$(awk '$2 == "PortOut" { printf "0x%X\n", ($3 + 65536) % 65536 }' "$run_dir/record" | sort | uniq -c |
+    awk '{ print $2 "x" $1 }' | tr '\n' ' ')
+[ "$(writes)" -ge 80 ] || fail "only $(writes) writes: $addresses"
+case " $addresses" in
+    " 0xD010x"*" 0xD012x"*) ;;
+    *) fail "the writes went to $addresses, not to 0xD010 and 0xD012 alone" ;;
+esac
+[ "$(wc -w <<<"$addresses")" -eq 2 ] || fail "the writes went to $addresses, not to 0xD010 and 0xD012 alone"
+echo "ok: $run_name: every write at 0xD010 (data) or 0xD012 (control): $addresses"
 
 # ---------------------------------------------------------------------------
 # Without a library the first write of the load fails: a message box, never

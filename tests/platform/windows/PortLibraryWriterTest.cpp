@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldrin::testing {
@@ -51,6 +52,32 @@ TEST_F(PortLibraryWriterTest, FirstWriteLoadsIoDllFromTheProgramAndSystemFolders
                                          FreeCall("io.dll")};
     EXPECT_EQ(loader.Made(), freed);
     EXPECT_EQ(loader.Loaded(), 0);
+}
+
+// The port I/O library's calls as a test's io.dll received them.
+std::vector<std::pair<std::uint16_t, std::uint8_t>> portOutCalls;
+void WINAPI RecordingPortOut(short port, char value) {
+    portOutCalls.emplace_back(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
+}
+
+TEST_F(PortLibraryWriterTest, RegistersGoToThePortAtItsBaseAddress) {
+    struct Case {
+        std::uint16_t base;
+        std::uint16_t data;
+        std::uint16_t control;
+    };
+    for (const Case c :
+         {Case{DataPort, 0x378, 0x37A}, Case{0xD010, 0xD010, 0xD012}, Case{0x278, 0x278, 0x27A}}) {
+        SCOPED_TRACE(c.base);
+        loader.Provide("io.dll", {{"PortOut", AsFarProc(&RecordingPortOut)}});
+        portOutCalls.clear();
+        PortLibraryWriter writer(loader.Calls(), c.base);
+        writer.PortOut(DataPort, 0xC8);
+        writer.PortOut(ControlPort, ControlInstructionPulse);
+        const std::vector<std::pair<std::uint16_t, std::uint8_t>> expected{
+            {c.data, 0xC8}, {c.control, ControlInstructionPulse}};
+        EXPECT_EQ(portOutCalls, expected);
+    }
 }
 
 TEST_F(PortLibraryWriterTest, IoDllIsPreferredWhenBothArePresent) {
