@@ -5,12 +5,17 @@
 #include "simulator/SimOptions.h"
 #include "simulator/VisibleTextEcho.h"
 
+#include "panel/DisplayLossWatch.h"
 #include "panel/SignalCloser.h"
 #include "panel/frmMain.h"
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 
 #include <fstream>
+
+namespace veldrin {
+class ClosingSignals;
+}
 
 namespace veldrin::sim {
 
@@ -20,7 +25,9 @@ namespace veldrin::sim {
 // depend on each other, so each outlives what uses it.
 class Simulator {
 public:
-    explicit Simulator(const SimOptions& options);
+    // The closing signals are taken by the program from its start; the
+    // simulator closes the panel when one comes.
+    Simulator(const SimOptions& options, ClosingSignals& closingSignals);
 
     // Opens the trace if one was asked for, then loads and runs the panel;
     // returns the program's exit status: 1 also when the trace could not be
@@ -42,6 +49,7 @@ private:
     ModuleWindow moduleWindow_;
     VisibleTextEcho echo_;
     SignalCloser closer_;
+    DisplayLossWatch displayLoss_;
     bool traceFailed_ = false;
 };
 

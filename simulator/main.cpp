@@ -2,6 +2,7 @@
 #include "simulator/Simulator.h"
 
 #include "panel/StartApplication.h"
+#include "platform/linux/ClosingSignals.h"
 #include "platform/linux/StandardDescriptors.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char* argv[]) {
     // makes the next line fail with EPIPE, and the echo stops, rather than
     // ending the program in the middle of its trace.
     std::signal(SIGPIPE, SIG_IGN);
+    // First, so that a signal closes the program in order at every moment:
+    // it outlives everything below.
+    veldrin::ClosingSignals closingSignals;
     const auto commandLine = veldrin::sim::ParseCommandLine({argv + 1, argv + argc});
     if (!commandLine.options) {
         (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
@@ -23,6 +27,6 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin-sim");
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
-    veldrin::sim::Simulator simulator(*commandLine.options);
+    veldrin::sim::Simulator simulator(*commandLine.options, closingSignals);
     return simulator.Run();
 }
