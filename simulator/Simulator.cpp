@@ -2,8 +2,6 @@
 
 #include "panel/RunPanel.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 namespace veldrin::sim {
@@ -27,14 +25,13 @@ Simulator::Simulator(const SimOptions& options, ClosingSignals& closingSignals)
 int Simulator::Run() {
     if (options_.vcdPath) {
         // The trace starts before the load, so it holds the whole initialisation.
-        trace_.open(*options_.vcdPath, std::ios::out | std::ios::trunc);
-        if (!trace_) {
-            std::cerr << "veldrin-sim: cannot write the pin trace to '" << *options_.vcdPath
-                      << "': " << std::strerror(errno)
-                      << "; give --vcd a file in a directory you can write to\n";
+        try {
+            trace_.emplace(*options_.vcdPath);
+        } catch (const TraceFile::Unavailable& unavailable) {
+            std::cerr << unavailable.what() << std::endl;
             return 1;
         }
-        module_.StartTrace(trace_);
+        module_.StartTrace(trace_->Stream());
         // A file that takes nothing (a full disk, /dev/full) shows before the
         // panel does.
         if (!FlushTrace()) {
@@ -42,43 +39,27 @@ int Simulator::Run() {
         }
     }
     const int status = RunPanel(panel_);
-    if (options_.vcdPath) {
+    if (trace_) {
         module_.StopTrace();
-        errno = 0;
-        trace_.close();
-        if (trace_.fail() && !traceFailed_) {
-            ReportTraceFailure(errno);
-        }
+        FlushTrace();
     }
     return traceFailed_ ? 1 : status;
 }
 
 bool Simulator::FlushTrace() {
-    if (!trace_.is_open() || traceFailed_) {
+    if (!trace_ || traceFailed_) {
         return !traceFailed_;
     }
-    errno = 0;
-    trace_.flush();
-    if (trace_) {
+    if (trace_->Flush()) {
         return true;
     }
-    ReportTraceFailure(errno);
+    traceFailed_ = true;
+    std::cerr << TraceWriteFailureMessage(*options_.vcdPath, trace_->Error()) << std::endl;
     // The run ends in order, through the panel's closing, once the handler
     // that is running has returned; Run then gives status 1.
     QMetaObject::invokeMethod(
         &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
     return false;
-}
-
-void Simulator::ReportTraceFailure(int error) {
-    traceFailed_ = true;
-    std::cerr << "veldrin-sim: cannot write the pin trace to '" << *options_.vcdPath << "'";
-    if (error != 0) {
-        std::cerr << ": " << std::strerror(error);
-    }
-    std::cerr << "; the program ends rather than leave the trace cut short; give --vcd a file "
-                 "on a disk with room"
-              << std::endl;
 }
 
 } // namespace veldrin::sim

@@ -3,6 +3,7 @@
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
 #include "simulator/SimOptions.h"
+#include "simulator/TraceFile.h"
 #include "simulator/VisibleTextEcho.h"
 
 #include "panel/DisplayLossWatch.h"
@@ -11,7 +12,7 @@
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 
-#include <fstream>
+#include <optional>
 
 namespace veldrin {
 class ClosingSignals;
@@ -38,11 +39,10 @@ private:
     // Sends what the trace holds to its file; false, with the message given,
     // once the file has refused some of it.
     bool FlushTrace();
-    void ReportTraceFailure(int error);
 
     SimOptions options_;
     MonotonicCounter counter_;
-    std::ofstream trace_;
+    std::optional<TraceFile> trace_;
     EmulatedModule module_;
     ModuleChanges changes_;
     frmMain panel_;

@@ -16,6 +16,10 @@ int main(int argc, char* argv[]) {
     // makes the next line fail with EPIPE, and the echo stops, rather than
     // ending the program in the middle of its trace.
     std::signal(SIGPIPE, SIG_IGN);
+    // A trace that reaches the file-size limit (ulimit -f) makes its write
+    // fail with EFBIG, which ends the run in order as a full disk does,
+    // rather than ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
     // First, so that a signal closes the program in order at every moment:
     // it outlives everything below.
     veldrin::ClosingSignals closingSignals;
