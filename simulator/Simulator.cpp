@@ -3,13 +3,14 @@
 #include "panel/RunPanel.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace veldrin::sim {
 
 Simulator::Simulator(const SimOptions& options, ClosingSignals& closingSignals)
     : options_(options), module_(counter_, options.module), changes_(module_),
-      panel_(module_.Port(), counter_), moduleWindow_(module_, changes_),
-      echo_(module_, changes_, std::cout, std::cerr), closer_(closingSignals, panel_),
+      panel_(module_.Port(), counter_), moduleWindow_(module_, changes_), lines_(STDOUT_FILENO),
+      echo_(module_, changes_, lines_.Stream(), std::cerr), closer_(closingSignals, panel_),
       displayLoss_("veldrin-sim", panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // At the end of each operation, also one that changes nothing on the

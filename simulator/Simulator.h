@@ -2,6 +2,7 @@
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
+#include "simulator/NonBlockingOutput.h"
 #include "simulator/SimOptions.h"
 #include "simulator/TraceFile.h"
 #include "simulator/VisibleTextEcho.h"
@@ -47,6 +48,7 @@ private:
     ModuleChanges changes_;
     frmMain panel_;
     ModuleWindow moduleWindow_;
+    NonBlockingOutput lines_;
     VisibleTextEcho echo_;
     SignalCloser closer_;
     DisplayLossWatch displayLoss_;

@@ -147,6 +147,26 @@ for moment in idle working; do
     echo "ok: the X server gone while veldrin-sim is $moment: parked, said, status 1"
 done
 
+# --- veldrin-sim's lines into a pipe that is full and never read: the panel
+# goes on working, and a signal still ends it in order.
+mkfifo "$work/stalled"
+exec 7<>"$work/stalled" # a reader that never reads
+dd if=/dev/zero of="$work/stalled" bs=4096 count=1024 oflag=nonblock status=none 2>/dev/null || true
+start "$sim" --vcd "$trace" >"$work/stalled" 2>"$work/err"
+panel=$(panel_window "stalled reader")
+clears=$(count_in "$trace" 'b00000001 d')
+for round in 1 2 3; do
+    click Initialize
+    click Clear
+done
+three_cleared() { [ "$(count_in "$trace" 'b00000001 d')" -ge $((clears + 3)) ]; }
+poll three_cleared || fail "stalled reader: the clicks did not run"
+kill -TERM "$pid"
+expect_end 0 "stalled reader"
+ends_parked "$trace" || fail "stalled reader: the trace does not end with the parking"
+exec 7<&-
+echo "ok: veldrin-sim with a full, unread standard output works on and ends on SIGTERM"
+
 # --- veldrin with its standard error on a pipe that nobody reads: its first
 # message fails instead of ending it; its error box shows, and closing it
 # ends the program with status 1.
