@@ -79,6 +79,8 @@ void NonBlockingOutput::Append(std::string_view text) {
     if (closed_) {
         return;
     }
+    // What the reader has taken since makes room first.
+    Send();
     if (pending_.size() + text.size() > Bound) {
         droppedLines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     } else {
