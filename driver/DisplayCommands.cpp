@@ -1,4 +1,5 @@
 #include "driver/DisplayDriver.h"
+#include "driver/Utf8.h"
 
 #include <cstdio>
 #include <limits>
@@ -20,27 +21,12 @@ constexpr std::int32_t Int16Max = std::numeric_limits<std::int16_t>::max();
 
 // A character as the user typed it and by its number: "'中' (U+4E2D)".
 std::string Named(char32_t character) {
-    std::string utf8;
-    const auto code = static_cast<std::uint32_t>(character);
-    const auto add = [&utf8](std::uint32_t byte) { utf8.push_back(static_cast<char>(byte)); };
-    if (code < 0x80) {
-        add(code);
-    } else if (code < 0x800) {
-        add(0xC0 | (code >> 6));
-        add(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        add(0xE0 | (code >> 12));
-        add(0x80 | ((code >> 6) & 0x3F));
-        add(0x80 | (code & 0x3F));
-    } else {
-        add(0xF0 | (code >> 18));
-        add(0x80 | ((code >> 12) & 0x3F));
-        add(0x80 | ((code >> 6) & 0x3F));
-        add(0x80 | (code & 0x3F));
-    }
+    std::string named = "'";
+    AppendUtf8(named, character);
+    const auto code = static_cast<unsigned>(character);
     char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
-    return "'" + utf8 + "' (" + number + ")";
+    std::snprintf(number, sizeof number, "U+%04X", code);
+    return named + "' (" + number + ")";
 }
 
 } // namespace

@@ -153,6 +153,7 @@ mkfifo "$work/stalled"
 exec 7<>"$work/stalled" # a reader that never reads
 dd if=/dev/zero of="$work/stalled" bs=4096 count=1024 oflag=nonblock status=none 2>/dev/null || true
 start "$sim" --vcd "$trace" >"$work/stalled" 2>"$work/err"
+# shellcheck disable=SC2034 # click finds the panel here
 panel=$(panel_window "stalled reader")
 clears=$(count_in "$trace" 'b00000001 d')
 for round in 1 2 3; do
