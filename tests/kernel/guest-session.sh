@@ -223,7 +223,7 @@ if [ -n "$(find_visible '^Veldrin$')" ]; then
     program_pid=$(program_of "$veldrin_pid")
     kill -TERM "$program_pid"
     # Further signals while it parks, releases the port and ends change nothing.
-    for round in $(seq 2000); do
+    for _ in $(seq 2000); do
         kill -INT "$program_pid" 2>/dev/null || break
         [ "$(awk '{ print $3 }' "/proc/$program_pid/stat" 2>/dev/null)" = Z ] && break
         sleep 0.002
