@@ -1,5 +1,7 @@
 #include "driver/DisplayDriver.h"
+#include "driver/Utf8.h"
 
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -16,6 +18,16 @@ constexpr std::uint8_t ReturnHomeInstruction = 0x02;
 constexpr std::uint8_t SetDdramAddressLineTwo = 0xC0; // DDRAM address 0x40
 
 constexpr std::int32_t Int16Max = std::numeric_limits<std::int16_t>::max();
+
+// A character as the user typed it and by its number: "'中' (U+4E2D)".
+std::string Named(char32_t character) {
+    std::string named = "'";
+    AppendUtf8(named, character);
+    const auto code = static_cast<unsigned>(character);
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", code);
+    return named + "' (" + number + ")";
+}
 
 } // namespace
 
@@ -59,9 +71,14 @@ void DisplayDriver::WriteText() {
         CurrentCharacter.assign(1, PendingText[static_cast<std::size_t>(position - 1)]);
         CharacterCode = characterSet_->CodeOf(CurrentCharacter.front());
         if (CharacterCode < 0 || CharacterCode > 0xFF) {
-            throw OverflowError("Overflow: character " + std::to_string(position) +
-                                " of the text has code " + std::to_string(CharacterCode) +
-                                ", which does not fit in one byte for the display");
+            // A double-byte character of an East Asian code page, say: its
+            // two bytes would be two other characters on the module.
+            throw OverflowError(
+                "Overflow: character " + std::to_string(position) + " of the text, " +
+                Named(CurrentCharacter.front()) + ", has the code " +
+                std::to_string(CharacterCode) +
+                " in the system's character set, more than the one byte the display takes: "
+                "the module has no such character. Send the text without it.");
         }
         // Codes go out untranslated: the module shows whatever its character
         // generator holds for the byte, control codes included.

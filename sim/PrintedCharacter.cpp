@@ -2,30 +2,9 @@
 
 #include "sim/RomTable.h"
 
+#include "driver/Utf8.h"
+
 namespace veldrin::sim {
-
-namespace {
-
-void AppendUtf8(std::string& text, char32_t character) {
-    const auto byte = [&text](char32_t bits) { text.push_back(static_cast<char>(bits)); };
-    if (character < 0x80) {
-        byte(character);
-    } else if (character < 0x800) {
-        byte(0xC0 | (character >> 6));
-        byte(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        byte(0xE0 | (character >> 12));
-        byte(0x80 | ((character >> 6) & 0x3F));
-        byte(0x80 | (character & 0x3F));
-    } else {
-        byte(0xF0 | (character >> 18));
-        byte(0x80 | ((character >> 12) & 0x3F));
-        byte(0x80 | ((character >> 6) & 0x3F));
-        byte(0x80 | (character & 0x3F));
-    }
-}
-
-} // namespace
 
 char32_t PrintedCharacter(std::uint8_t code, CharacterRomVariant rom) {
     if (code < FirstRomCode) {

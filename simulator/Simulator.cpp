@@ -4,17 +4,18 @@
 
 #include "panel/qt/RunPanel.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace veldrin::sim {
 
-Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet)
+Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet,
+                     ClosingSignals& closingSignals)
     : options_(options), module_(counter_, options.module), changes_(module_),
       panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
-      moduleWindow_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
-      closer_(panel_) {
+      moduleWindow_(module_, changes_), lines_(STDOUT_FILENO),
+      echo_(module_, changes_, lines_.Stream(), std::cerr), closer_(closingSignals, panel_),
+      displayLoss_("veldrin-sim", panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // The module window is the hardware's side of the same run: closing it
     // closes the panel, which parks the port and ends the program.
@@ -32,14 +33,13 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
 int Simulator::Run() {
     if (options_.vcdPath) {
         // The trace starts before the load, so it holds the whole initialisation.
-        trace_.open(*options_.vcdPath, std::ios::out | std::ios::trunc);
-        if (!trace_) {
-            std::cerr << "veldrin-sim: cannot write the pin trace to '" << *options_.vcdPath
-                      << "': " << std::strerror(errno)
-                      << "; give --vcd a file in a directory you can write to\n";
+        try {
+            trace_.emplace(*options_.vcdPath);
+        } catch (const TraceFile::Unavailable& unavailable) {
+            std::cerr << unavailable.what() << std::endl;
             return 1;
         }
-        module_.StartTrace(trace_);
+        module_.StartTrace(trace_->Stream());
         // A file that takes nothing (a full disk, /dev/full) shows before the
         // panel does.
         if (!FlushTrace()) {
@@ -47,14 +47,9 @@ int Simulator::Run() {
         }
     }
     const int status = RunPanel(panel_);
-    if (options_.vcdPath) {
+    if (trace_) {
         module_.StopTrace();
-        errno = 0;
-        trace_.close();
-        if (trace_.fail() && !traceFailed_) {
-            ReportTraceFailure(errno);
-        }
-        if (!traceFailed_) {
+        if (FlushTrace()) {
             WriteGtkWaveSaveFile(*options_.vcdPath);
         }
     }
@@ -62,31 +57,19 @@ int Simulator::Run() {
 }
 
 bool Simulator::FlushTrace() {
-    if (!trace_.is_open() || traceFailed_) {
+    if (!trace_ || traceFailed_) {
         return !traceFailed_;
     }
-    errno = 0;
-    trace_.flush();
-    if (trace_) {
+    if (trace_->Flush()) {
         return true;
     }
-    ReportTraceFailure(errno);
+    traceFailed_ = true;
+    std::cerr << TraceWriteFailureMessage(*options_.vcdPath, trace_->Error()) << std::endl;
     // The run ends in order, through the panel's closing, once the handler
     // that is running has returned; Run then gives status 1.
     QMetaObject::invokeMethod(
         &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
     return false;
-}
-
-void Simulator::ReportTraceFailure(int error) {
-    traceFailed_ = true;
-    std::cerr << "veldrin-sim: cannot write the pin trace to '" << *options_.vcdPath << "'";
-    if (error != 0) {
-        std::cerr << ": " << std::strerror(error);
-    }
-    std::cerr << "; the program ends rather than leave the trace cut short; give --vcd a file "
-                 "on a disk with room"
-              << std::endl;
 }
 
 } // namespace veldrin::sim

@@ -2,15 +2,22 @@
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
+#include "simulator/NonBlockingOutput.h"
 #include "simulator/SimOptions.h"
+#include "simulator/TraceFile.h"
 #include "simulator/VisibleTextEcho.h"
 
+#include "panel/qt/DisplayLossWatch.h"
 #include "panel/qt/SignalCloser.h"
 #include "panel/qt/frmMain.h"
 #include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 
-#include <fstream>
+#include <optional>
+
+namespace veldrin {
+class ClosingSignals;
+}
 
 namespace veldrin::sim {
 
@@ -20,7 +27,10 @@ namespace veldrin::sim {
 // depend on each other, so each outlives what uses it.
 class Simulator {
 public:
-    Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet);
+    // The closing signals are taken by the program from its start; the
+    // simulator closes the panel when one comes.
+    Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet,
+              ClosingSignals& closingSignals);
 
     // Opens the trace if one was asked for, then loads and runs the panel;
     // returns the program's exit status: 1 also when the trace could not be
@@ -31,17 +41,18 @@ private:
     // Sends what the trace holds to its file; false, with the message given,
     // once the file has refused some of it.
     bool FlushTrace();
-    void ReportTraceFailure(int error);
 
     SimOptions options_;
     MonotonicCounter counter_;
-    std::ofstream trace_;
+    std::optional<TraceFile> trace_;
     EmulatedModule module_;
     ModuleChanges changes_;
     frmMain panel_;
     ModuleWindow moduleWindow_;
+    NonBlockingOutput lines_;
     VisibleTextEcho echo_;
     SignalCloser closer_;
+    DisplayLossWatch displayLoss_;
     bool traceFailed_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "simulator/Simulator.h"
 
 #include "panel/qt/StartApplication.h"
+#include "platform/linux/ClosingSignals.h"
 #include "platform/linux/PlatformClockAndCharacterSet.h"
 #include "platform/linux/StandardDescriptors.h"
 
@@ -16,6 +17,13 @@ int main(int argc, char* argv[]) {
     // makes the next line fail with EPIPE, and the echo stops, rather than
     // ending the program in the middle of its trace.
     std::signal(SIGPIPE, SIG_IGN);
+    // A trace that reaches the file-size limit (ulimit -f) makes its write
+    // fail with EFBIG, which ends the run in order as a full disk does,
+    // rather than ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // First, so that a signal closes the program in order at every moment:
+    // it outlives everything below.
+    veldrin::ClosingSignals closingSignals;
     const auto commandLine = veldrin::sim::ParseCommandLine({argv + 1, argv + argc});
     if (!commandLine.options) {
         (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
@@ -25,6 +33,6 @@ int main(int argc, char* argv[]) {
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin-sim");
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
     veldrin::sim::Simulator simulator(*commandLine.options,
-                                      veldrin::PlatformClockAndCharacterSet());
+                                      veldrin::PlatformClockAndCharacterSet(), closingSignals);
     return simulator.Run();
 }

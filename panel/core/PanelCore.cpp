@@ -1,6 +1,7 @@
 #include "panel/core/PanelCore.h"
 
 #include "driver/LoadTiming.h"
+#include "driver/OperationStopped.h"
 #include "panel/core/PanelLayout.h"
 
 #include <exception>
@@ -11,7 +12,8 @@ namespace veldrin::panel {
 PanelCore::PanelCore(PortWriter& port, HighResolutionCounter& counter, FatalError fatalError,
                      std::unique_ptr<const LocalClock> clock,
                      std::unique_ptr<const CharacterSet> characterSet)
-    : counter_(counter), driver_(port, counter, std::move(characterSet), std::move(clock)),
+    : counter_(counter), port_(port),
+      driver_(port_, counter, std::move(characterSet), std::move(clock)),
       fatalError_(std::move(fatalError)) {}
 
 void PanelCore::Load(const std::function<void(std::u32string_view text)>& setText) {
@@ -51,21 +53,49 @@ void PanelCore::Home() {
 }
 
 void PanelCore::Unload() {
-    Run("parking the port lines", [this] {
-        // Marked before the writes: parking that fails half-way is not tried
-        // again at a second closing.
-        state_ = State::Unloaded;
-        driver_.ParkPort();
-    });
+    if (!Ended()) {
+        Park();
+    }
+}
+
+void PanelCore::Park() {
+    // Marked before the writes: parking that fails half-way is not tried
+    // again at a second closing.
+    state_ = State::Unloaded;
+    // A run stopped before its first write has claimed no port and moved no line.
+    if (!port_.AnythingWritten()) {
+        return;
+    }
+    port_.Parking();
+    Attempt("parking the port lines", [this] { driver_.ParkPort(); });
+}
+
+void PanelCore::EndByStop() {
+    Park();
+    if (stopped_) {
+        stopped_();
+    }
 }
 
 void PanelCore::Run(std::string_view action, const std::function<void()>& work) {
     if (Ended()) {
         return;
     }
+    // A click queued behind the closing signal runs nothing: the window closes next.
+    if (port_.StopRequested()) {
+        EndByStop();
+        return;
+    }
+    Attempt(action, work);
+}
+
+void PanelCore::Attempt(std::string_view action, const std::function<void()>& work) {
     std::optional<std::string> error;
+    bool stopped = false;
     try {
         work();
+    } catch (const OperationStopped&) {
+        stopped = true;
     } catch (const std::exception& exception) {
         // The driver's and the port writer's texts name the error and, where
         // one is known, the remedy.
@@ -75,6 +105,10 @@ void PanelCore::Run(std::string_view action, const std::function<void()>& work) 
     }
     if (finished_) {
         finished_();
+    }
+    if (stopped) {
+        EndByStop();
+        return;
     }
     if (!error) {
         return;

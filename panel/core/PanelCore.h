@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/core/StoppablePort.h"
+
 #include "driver/DisplayDriver.h"
 
 #include <functional>
@@ -19,6 +21,11 @@ namespace veldrin::panel {
 // so the port lines stay as the failing write left them. Once the panel is
 // unloaded it has parked the port, and nothing writes it again: not a click
 // that was queued behind the closing, not a second closing.
+//
+// A stop (the program is told to close) ends the run too: the operation
+// running ends after the byte it is writing, no further handler runs, the
+// port lines are parked if anything was ever written, and the Stopped
+// callback closes the window.
 class PanelCore {
 public:
     // Receives the whole message, UTF-8, that ends the program.
@@ -52,6 +59,11 @@ public:
     // that ran, the load and the unload included.
     void SetOperationFinished(std::function<void()> finished) { finished_ = std::move(finished); }
 
+    // How the core learns that the program is to close, asked between two
+    // strobes and before each handler; and what closes the window then.
+    void StopWhen(std::function<bool()> requested) { port_.StopWhen(std::move(requested)); }
+    void SetStopped(std::function<void()> stopped) { stopped_ = std::move(stopped); }
+
     // An error has ended the run.
     [[nodiscard]] bool Failed() const { return state_ == State::Failed; }
     // The port is parked (or a failure left it): no handler writes it again.
@@ -60,14 +72,21 @@ public:
 private:
     enum class State { Running, Failed, Unloaded };
 
-    // Runs one handler's work, catching whatever it throws; action says what
-    // the handler was doing, in the words of the error message.
+    // Runs one handler's work unless the run has ended or is to stop.
     void Run(std::string_view action, const std::function<void()>& work);
+    // Runs work, catching whatever it throws; action says what the handler
+    // was doing, in the words of the error message.
+    void Attempt(std::string_view action, const std::function<void()>& work);
+    // Parks the port lines if anything reached them, and ends the run.
+    void Park();
+    void EndByStop();
 
     HighResolutionCounter& counter_;
+    StoppablePort port_;
     DisplayDriver driver_;
     FatalError fatalError_;
     std::function<void()> finished_;
+    std::function<void()> stopped_;
     State state_ = State::Running;
 };
 

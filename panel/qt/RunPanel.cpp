@@ -16,6 +16,10 @@ int RunPanel(frmMain& window) {
     if (window.Failed()) {
         return 1;
     }
+    // Closed by a signal during the load, its lines parked: nothing to show.
+    if (window.Ended()) {
+        return 0;
+    }
 
     // The client area is centred: the frame's size is known only once the
     // window manager has framed the window.

@@ -42,9 +42,15 @@ void HoldOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
         {type, context.file, context.line, context.function, context.category, text});
 }
 
+// A part of the context that Qt left out stays out: an empty category would
+// print as one, a stray ": " before the text.
+const char* Part(const QByteArray& part) {
+    return part.isNull() ? nullptr : part.constData();
+}
+
 void PassOn(const HeldMessage& message) {
-    const QMessageLogger logger(message.file.constData(), message.line,
-                                message.function.constData(), message.category.constData());
+    const QMessageLogger logger(Part(message.file), message.line, Part(message.function),
+                                Part(message.category));
     const QByteArray text = message.text.toLocal8Bit();
     switch (message.type) {
     case QtDebugMsg:

@@ -75,6 +75,9 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
           std::move(clockAndCharacterSet.clock), std::move(clockAndCharacterSet.characterSet)) {
     InstallAccessibleWindowRole<frmMain>();
     core_.SetOperationFinished([this] { emit OperationFinished(); });
+    // The core has parked the lines already; the closing's unload finds
+    // nothing left to do.
+    core_.SetStopped([this] { close(); });
     setWindowTitle(Text(panel::WindowCaption));
     setWindowIcon(PanelIcon());
     resize(panel::ClientWidth, panel::ClientHeight);

@@ -39,6 +39,12 @@ public:
     DisplayDriver& Driver() { return core_.Driver(); }
     // An error has ended the program's run.
     [[nodiscard]] bool Failed() const { return core_.Failed(); }
+    // The run has ended: by an error, or the port lines are parked.
+    [[nodiscard]] bool Ended() const { return core_.Ended(); }
+
+    // Once `requested` is true the operation running ends after the byte it
+    // writes, the port lines are parked and the window closes (see PanelCore).
+    void StopWhen(std::function<bool()> requested) { core_.StopWhen(std::move(requested)); }
 
 public slots:
     void TimeDate_Click();

@@ -4,6 +4,7 @@
 #include "platform/linux/PortError.h"
 #include "platform/linux/PpdevErrorMessage.h"
 
+#include "driver/OperationStopped.h"
 #include "driver/PortRegisters.h"
 
 #include <cerrno>
@@ -79,20 +80,33 @@ int PpdevPortWriter::OpenAndClaim() {
     // No PPEXCL: an exclusive claim fails whenever the printer driver lp is
     // loaded. The claim waits while another holder has the port (lp printing,
     // or a second panel); the interrupt timer ends that wait after
-    // ClaimPatience with EINTR, and the user is told. An EINTR from any other
-    // signal only makes the claim again.
+    // ClaimPatience with EINTR, and the user is told. An EINTR from a signal
+    // that closes the program ends the wait too; one from any other signal
+    // only makes the claim again.
     //
     // Claiming restores the handle's saved control value, which for a new
     // handle is 0x0C: pin 1, the module's E line, goes high until the first
     // control write brings it down.
+    const auto stopping = [this] { return stopClaiming_ && stopClaiming_(); };
     SystemCallResult claimed;
     bool gaveUp = false;
+    bool stopped = false;
     {
         const auto patience = calls_->StartInterruptTimer(ClaimPatience);
         do {
+            // A signal that came just before the claim leaves it to the
+            // patience's timer: bounded either way.
+            stopped = stopping();
+            if (stopped) {
+                break;
+            }
             claimed = calls_->Ioctl(descriptor, PPCLAIM, nullptr);
             gaveUp = claimed.Failed() && claimed.error == EINTR && patience->RanOut();
         } while (claimed.Failed() && claimed.error == EINTR && !gaveUp);
+    }
+    if (stopped) {
+        calls_->Close(descriptor);
+        throw OperationStopped();
     }
     if (claimed.Failed()) {
         calls_->Close(descriptor);

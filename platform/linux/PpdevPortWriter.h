@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ public:
     // writer unbound; the next call tries again.
     void PortOut(std::uint16_t port, std::uint8_t value) override;
 
+    // While the first write waits for a held port, a signal that makes
+    // `stop` true ends the wait: PortOut then throws OperationStopped, having
+    // written nothing.
+    void StopClaimingWhen(std::function<bool()> stop) { stopClaiming_ = std::move(stop); }
+
     // The system calls of the running kernel.
     static std::unique_ptr<PpdevSystemCalls> RealSystemCalls();
 
@@ -46,6 +52,7 @@ private:
 
     std::string device_;
     std::unique_ptr<PpdevSystemCalls> calls_;
+    std::function<bool()> stopClaiming_;
     std::optional<int> descriptor_; // set while the port is claimed
 };
 

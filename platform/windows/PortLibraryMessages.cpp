@@ -4,7 +4,14 @@ namespace veldrin {
 
 std::string NotLoadedReason(std::string_view library, std::string_view reason,
                             bool notA32BitLibrary) {
-    std::string text = std::string(library) + " could not be loaded: " + std::string(reason);
+    // Windows' texts for loader errors name the file by an insert, "%1",
+    // which only the caller can fill: "Bad EXE format for %1.".
+    std::string filled(reason);
+    for (auto at = filled.find("%1"); at != std::string::npos;
+         at = filled.find("%1", at + library.size())) {
+        filled.replace(at, 2, library);
+    }
+    std::string text = std::string(library) + " could not be loaded: " + filled;
     if (notA32BitLibrary) {
         // The usual case: inpoutx64.dll renamed, or a 64-bit build of either.
         text += ". This program is 32-bit and loads only the 32-bit library, also on 64-bit "

@@ -10,7 +10,8 @@ namespace veldrin {
 // passed as the writer found them.
 
 // Why one library could not be used: it did not load, or it loaded without
-// the routine the writer calls. `reason` is Windows' error text; a library
+// the routine the writer calls. `reason` is Windows' error text, its insert
+// %1 filled here with the library's name; a library
 // that is not a 32-bit DLL (ERROR_BAD_EXE_FORMAT) gets a word on which one to
 // use.
 [[nodiscard]] std::string NotLoadedReason(std::string_view library, std::string_view reason,

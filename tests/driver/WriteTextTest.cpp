@@ -56,8 +56,10 @@ TEST_F(WriteText, CodeOutsideAByteStopsBeforeThatCharacter) {
         FAIL() << "no overflow";
     } catch (const OverflowError& error) {
         const std::string what = error.what();
-        EXPECT_NE(what.find("character 3"), std::string::npos) << what;
-        EXPECT_NE(what.find("-30000"), std::string::npos) << what;
+        EXPECT_NE(what.find("character 3 of the text, '\u4E2D' (U+4E2D), has the code -30000"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("the module has no such character"), std::string::npos) << what;
     }
     expected.Text(U"ab");
     EXPECT_EQ(fixture.port.Writes(), expected.Writes());

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Judges what the guest session recorded: the bytes that QEMU's parallel port
 # handed over (one per fall of E, so exactly the instruction and character
-# bytes a module latches, in order), the registers read back after the window
-# closed, the three runs that must fail with a message that tells the user
-# what to do, and the run that a signal ends. Prints one line per check and
+# bytes a module latches, in order), the registers read back after each end,
+# the three runs that must fail with a message that tells the user what to
+# do, the one a signal ends while it waits for the port, the one signals end
+# and the one whose display goes away. Prints one line per check and
 # exits 1 if any failed.
 #
 # Usage: check-kernel-port-results.sh RESULTS-DIR TYPED-TEXT
@@ -50,6 +51,14 @@ refused no-ppdev "without ppdev" '[Ll]oad .*parport_pc.*ppdev|modprobe .*parport
 refused no-lp "without group lp" 'Permission denied.*(\<lp\> group|group \<lp\>)'
 refused held "while the panel holds the port" \
     'another program has held it for [0-9]+ seconds.*(Wait|close the program)'
+status=$(recorded held-signal.status)
+check "SIGTERM while waiting for the held port: veldrin ends with status 0 (it ended with $status)" \
+    [ "$status" = 0 ]
+check "SIGTERM while waiting for the held port: it ends without SIGKILL" \
+    [ ! -e "$results/held-signal.hung" ]
+check "SIGTERM while waiting for the held port: no box is left" [ ! -s "$results/held-signal.boxes" ]
+check "SIGTERM while waiting for the held port: nothing reaches the port" \
+    [ "$(recorded held-signal.port-size-before)" = "$(recorded held-signal.port-size-after)" ]
 read -r held_from held_box <<<"$(recorded held.uptimes)"
 echo "note: the second veldrin's box showed $(awk -v a="$held_from" -v b="$held_box" \
     'BEGIN { printf "%.1f", b - a }' 2>/dev/null) s after it started"
@@ -106,34 +115,42 @@ expect_step "Display Time" \
     "$clear $(hex_of "Time $shown_time") $line_two $(hex_of "Date $date")"
 expect_step "Initialize" "$greeting"
 expect_step "the load of the run ended by SIGTERM" "$greeting"
+expect_step "the load of the run whose display went away" "$greeting"
+expect_step "Send in that run" "$clear $(hex_of 'Send this data.')"
 check "no byte beyond the steps' (the port handed over ${#port[@]}, the steps $offset)" \
     [ "${#port[@]}" -eq "$offset" ]
 
-# --- The lines parked when the window closed: every data line low, E low,
-# RS at instruction, pin 16 low. Bits 5-7 of the control register are not
-# the lines' (QEMU reads bits 6 and 7 as set).
-data=$(recorded register-data)
-control=$(recorded register-control)
-check "data register parked at 0x00 (read 0x$data)" [ "$data" = 00 ]
-if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
-    ok "control register parked at 0x0B in its low five bits (read 0x$control)"
-else
-    bad "control register parked at 0x0B in its low five bits (read 0x$control)"
-fi
+# --- The lines parked at each end: every data line low, E low, RS at
+# instruction, pin 16 low. Bits 5-7 of the control register are not the
+# lines' (QEMU reads bits 6 and 7 as set).
+parked() {
+    local what=$1 prefix=$2 data control
+    data=$(recorded "${prefix}register-data")
+    control=$(recorded "${prefix}register-control")
+    check "$what: data register parked at 0x00 (read 0x$data)" [ "$data" = 00 ]
+    if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
+        ok "$what: control register parked at 0x0B in its low five bits (read 0x$control)"
+    else
+        bad "$what: control register parked at 0x0B in its low five bits (read 0x$control)"
+    fi
+}
+parked "closed" ""
 
-# --- The run ended by SIGTERM, started with its standard error closed: it
-# showed its panel and closed as by its close button, parking the lines that
-# its load had left at the last character and the data rest.
+# --- The run ended by SIGTERM and then SIGINT after SIGINT, started with its
+# standard error closed: it showed its panel and closed as by its close
+# button, parking the lines that its load had left at the last character and
+# the data rest.
 status=$(recorded signal.status)
 check "SIGTERM: the panel was shown" [ -s "$results/signal.panel" ]
-check "SIGTERM: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]
-data=$(recorded signal.register-data)
-control=$(recorded signal.register-control)
-check "SIGTERM: data register parked at 0x00 (read 0x$data)" [ "$data" = 00 ]
-if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
-    ok "SIGTERM: control register parked at 0x0B in its low five bits (read 0x$control)"
-else
-    bad "SIGTERM: control register parked at 0x0B in its low five bits (read 0x$control)"
-fi
+check "SIGTERM, then SIGINTs: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]
+parked "SIGTERM" signal.
+
+# --- The run whose X server went away: parked, said, status 1.
+status=$(recorded display-gone.status)
+check "display gone: the panel was shown" [ -s "$results/display-gone.panel" ]
+check "display gone: veldrin ends with status 1 (it ended with $status)" [ "$status" = 1 ]
+check "display gone: it says that the display went away" \
+    grep -q '^veldrin: the display went away' "$results/display-gone.stderr"
+parked "display gone" display-gone.
 
 [ "$failures" -eq 0 ]

@@ -10,8 +10,12 @@
 #              the window closed; then the port's registers are read back
 #   held       a second veldrin while the lp run's panel holds the port: it
 #              must say that the port is in use
-#   signal     the panel, its standard error closed, ended by SIGTERM; the
-#              registers are read back again
+#   held-signal  a third one, ended by SIGTERM while it waits for the port
+#   signal     the panel, its standard error closed, ended by SIGTERM and
+#              then SIGINT after SIGINT until it has gone; the registers are
+#              read back again
+#   display-gone  the panel while the X server goes away; the registers are
+#              read back once more
 #
 # Every wait is a bounded poll. The session judges nothing that the host can
 # judge; it stops early only when the machine itself is not usable.
@@ -44,6 +48,7 @@ date -s '2024-02-29 12:00:00' >/dev/null || fail "cannot set the clock"
 chmod 0755 "$work"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac \
     3>"$work/display" 2>"$results/xvfb.log" &
+xvfb_pid=$!
 display_ready() { [ -s "$work/display" ]; }
 poll display_ready || fail "Xvfb did not start"
 DISPLAY=":$(head -n1 "$work/display")"
@@ -91,6 +96,16 @@ end_veldrin() {
     say "run $run: veldrin ended with status $status"
     port_size >"$results/$run.port-size-after"
 }
+# The registers as a run left them, into PREFIXregister-data and -control.
+read_registers() {
+    local register
+    for register in 888:data 890:control; do
+        dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 |
+            tr -d ' \n' >"$results/$1register-${register#*:}"
+    done
+}
+# The program itself, not the shell that as_user runs it from.
+program_of() { ps -o pid= --ppid "$1" | head -n1 | tr -d ' ' | grep . || echo "$1"; }
 find_visible() {
     timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
@@ -149,6 +164,13 @@ else
         xdotool windowfocus --sync "$box" key Return
     fi
     end_veldrin held
+    # A closing signal ends the wait for the port at once: no box, nothing
+    # written.
+    start_veldrin held-signal lcdtester
+    sleep 1
+    kill -TERM "$(program_of "$veldrin_pid")"
+    end_veldrin held-signal
+    xdotool search --onlyvisible --name '^Veldrin$' | grep -vx "$panel" >"$results/held-signal.boxes"
     veldrin_pid=$lp_pid
     say "run lp: the panel is shown; clicking"
     click() {
@@ -176,10 +198,7 @@ date +%T >"$results/time-after"
 date +%x >"$results/date"
 
 # The registers as the closed program left them: data, then control.
-for register in 888:data 890:control; do
-    dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 | tr -d ' \n' \
-        >"$results/register-${register#*:}"
-done
+read_registers ""
 
 # --- The panel ended by a signal: it parks the port as a close does. Its load
 # leaves the registers at the last character and the data strobe's rest,
@@ -188,14 +207,30 @@ done
 start_veldrin signal lcdtester stderr-closed
 if [ -n "$(find_visible '^Veldrin$')" ]; then
     echo shown >"$results/signal.panel"
-    # The program itself, not the shell that as_user runs it from.
-    program_pid=$(ps -o pid= --ppid "$veldrin_pid" | head -n1)
-    kill -TERM "${program_pid:-$veldrin_pid}"
+    program_pid=$(program_of "$veldrin_pid")
+    kill -TERM "$program_pid"
+    # Further signals while it parks, releases the port and ends change nothing.
+    for _ in $(seq 2000); do
+        kill -INT "$program_pid" 2>/dev/null || break
+        [ "$(awk '{ print $3 }' "/proc/$program_pid/stat" 2>/dev/null)" = Z ] && break
+        sleep 0.002
+    done
 fi
 end_veldrin signal
-for register in 888:data 890:control; do
-    dd if=/dev/port bs=1 skip="${register%%:*}" count=1 status=none | od -An -tx1 | tr -d ' \n' \
-        >"$results/signal.register-${register#*:}"
-done
+read_registers signal.
+
+# --- The X server goes away under the panel: it parks the lines, says so,
+# and ends with status 1. The last run: the session's display is gone then.
+start_veldrin display-gone lcdtester
+panel=$(find_visible '^Veldrin$')
+if [ -n "$panel" ]; then
+    echo "$panel" >"$results/display-gone.panel"
+    # shellcheck disable=SC2046 # the centre is two arguments
+    xdotool mousemove --window "$panel" $(panel_control_centre Send) click 1
+    sleep 0.5
+    kill -TERM "$xvfb_pid"
+fi
+end_veldrin display-gone
+read_registers display-gone.
 dmesg >"$results/dmesg"
 exit 0

@@ -12,8 +12,8 @@ set -euo pipefail
 veldrin=$(realpath "$1")
 send_close_request=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-# The whole boot, the three runs and the power-off, on an emulated CPU.
-machine_timeout=100
+# The whole boot, the runs and the power-off, on an emulated CPU.
+machine_timeout=160
 typed_text='ppdev on 0x378'
 
 . "$here/../support/session.sh"

@@ -119,5 +119,44 @@ TEST(PanelCore, AFailureIsReportedOnceAndLeavesThePortAsItWas) {
     EXPECT_TRUE(panel.core.Failed());
 }
 
+TEST(PanelCore, AStopBeforeTheFirstWriteWritesAndParksNothing) {
+    CoreUnderTest panel;
+    int stopped = 0;
+    panel.core.StopWhen([] { return true; });
+    panel.core.SetStopped([&stopped] { ++stopped; });
+
+    panel.core.Load([&panel](std::u32string_view text) { panel.box = text; });
+    panel.core.Send(U"queued");
+    panel.core.Unload();
+
+    EXPECT_TRUE(panel.port.Writes().empty());
+    EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(panel.core.Ended());
+    EXPECT_FALSE(panel.core.Failed());
+    EXPECT_TRUE(panel.reported.empty());
+}
+
+TEST(PanelCore, AStopEndsTheOperationWithELowParksAndRunsNoQueuedClick) {
+    CoreUnderTest panel;
+    panel.Load();
+    bool closing = false;
+    int stopped = 0;
+    panel.core.StopWhen([&closing] { return closing; });
+    panel.core.SetStopped([&stopped] { ++stopped; });
+    // The signal comes while E is high in the strobe of Send's second character.
+    panel.port.FailWith([&closing](std::size_t made) { closing = closing || made == 10; });
+    Transcript expected = panel.Expect();
+
+    panel.core.Send(U"abc");
+    panel.core.Clear();
+    panel.core.Unload();
+
+    // The character's strobe ends, then the lines are parked.
+    expected.ClearDisplay().Character('a').Character('b').ParkPort();
+    EXPECT_EQ(panel.port.Writes(), expected.Writes());
+    EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(panel.reported.empty());
+}
+
 } // namespace
 } // namespace veldrin::testing

@@ -4,9 +4,9 @@
 # text box, Space, Enter, Escape and Alt+F4. The stand-in port libraries
 # record every write with its counter time; port-record-check then compares
 # the record with what the panel core writes for the same clicks and checks
-# the waits and the module's bus timing. Four runs: with io.dll beside the
-# program, with inpout32.dll alone, with no library, and with io.dll planted
-# in the current folder only.
+# the waits and the module's bus timing. Five runs: with io.dll beside the
+# program, with inpout32.dll alone, with no library, with io.dll planted in
+# the current folder only, and with a 64-bit io.dll beside it.
 #
 # Usage: veldrin-under-wine.sh WINE-RUN VELDRIN-EXE STANDINS-DIRECTORY PORT-RECORD-CHECK
 set -euo pipefail
@@ -202,3 +202,16 @@ new_run io-dll-in-the-current-folder-only
 put io current
 start_veldrin
 expect_message_box_only
+
+# A 64-bit io.dll beside the 32-bit program: Windows' reason names the file,
+# and the message says which library to take instead.
+new_run io-dll-64-bit
+printf '__declspec(dllexport) void __stdcall PortOut(short port, char value) {}\n' >"$run_dir/io.c"
+x86_64-w64-mingw32-gcc -shared -o "$run_dir/program/io.dll" "$run_dir/io.c" ||
+    fail "cannot build a 64-bit io.dll (gcc-mingw-w64-x86-64)"
+start_veldrin
+expect_message_box_only
+reason=$(grep -F "io.dll could not be loaded" "$run_dir/err")
+! grep -qF '%1' <<<"$reason" || fail "Windows' reason keeps its insert unfilled: $reason"
+grep -qF "not inpoutx64.dll" <<<"$reason" || fail "the message does not say which library to take"
+echo "ok: $run_name: $reason"

@@ -1,5 +1,6 @@
 #include "tests/platform/linux/FakeParportKernel.h"
 
+#include "driver/OperationStopped.h"
 #include "driver/PortRegisters.h"
 #include "platform/linux/PortError.h"
 #include "platform/linux/PpdevPortWriter.h"
@@ -93,6 +94,19 @@ TEST_F(PpdevPortWriterTest, InterruptedClaimIsMadeAgain) {
     EXPECT_EQ(kernel.TimersStarted(),
               std::vector<std::chrono::milliseconds>{std::chrono::seconds{3}});
     EXPECT_EQ(kernel.TimersRunning(), 0);
+}
+
+TEST_F(PpdevPortWriterTest, ClosingSignalEndsTheClaimsWaitWithNothingWritten) {
+    kernel.FailNext("PPCLAIM", EINTR); // the closing signal cuts the claim short
+    auto writer = MakeWriter();
+    writer->StopClaimingWhen([this] { return kernel.Calls().size() >= 2; });
+
+    EXPECT_THROW(writer->PortOut(DataPort, 0x01), OperationStopped);
+    const std::vector<SystemCall> expected{OpenCall(), ClaimCall(3), CloseCall(3)};
+    EXPECT_EQ(kernel.Calls(), expected);
+    EXPECT_EQ(kernel.TimersRunning(), 0);
+    writer.reset();
+    EXPECT_EQ(kernel.Calls(), expected); // nothing claimed, nothing to release
 }
 
 // A bind that fails leaves nothing open, and the next write starts the bind

@@ -115,7 +115,17 @@ TEST_F(AnsiCodePage932, DriverStopsAtTheFirstDoubleByteCharacter) {
     DriverFixture fixture{std::make_unique<AnsiCodePageCharacterSet>()};
     fixture.driver.PendingText = U"A\uFF71\u4E2DZ";
     Transcript expected = fixture.Expect();
-    EXPECT_THROW(fixture.driver.WriteText(), OverflowError);
+    try {
+        fixture.driver.WriteText();
+        FAIL() << "no overflow";
+    } catch (const OverflowError& error) {
+        // The message says which character, where, and why it cannot go.
+        const std::string what = error.what();
+        EXPECT_NE(what.find("character 3 of the text, '\u4E2D' (U+4E2D), has the code -28026"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("the module has no such character"), std::string::npos) << what;
+    }
     expected.Character('A').Character(0xB1);
     EXPECT_EQ(fixture.port.Writes(), expected.Writes());
     EXPECT_EQ(fixture.driver.CurrentCharacter, U"\u4E2D");

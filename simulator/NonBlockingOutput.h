@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+class QSocketNotifier;
+
+namespace veldrin::sim {
+
+// A stream onto a descriptor (standard output) that never makes the window's
+// thread wait for the reader: the text goes out as far as the pipe, terminal
+// or socket takes it without blocking, the rest waits in a buffer of at most
+// Bound bytes and goes out as soon as there is room, and text that finds the
+// buffer full is dropped whole. Once room returns, one line says how many
+// lines were dropped. A reader that has gone (EPIPE) ends the output. Each
+// flush of Stream() hands its text over.
+class NonBlockingOutput : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t Bound = 64 * 1024;
+
+    explicit NonBlockingOutput(int descriptor, QObject* parent = nullptr);
+    ~NonBlockingOutput() override;
+    NonBlockingOutput(const NonBlockingOutput&) = delete;
+    NonBlockingOutput& operator=(const NonBlockingOutput&) = delete;
+
+    [[nodiscard]] std::ostream& Stream() { return stream_; }
+
+private:
+    class Buffer;
+
+    void Append(std::string_view text);
+    void Send();
+
+    int descriptor_;
+    bool ownDescriptor_ = false;
+    bool socket_ = false;
+    bool closed_ = false;
+    std::string pending_;
+    std::size_t droppedLines_ = 0;
+    QSocketNotifier* writable_ = nullptr;
+    std::unique_ptr<Buffer> buffer_;
+    std::ostream stream_;
+};
+
+} // namespace veldrin::sim
