@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin-sim");
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
-    veldrin::sim::Simulator simulator(*commandLine.options,
-                                      veldrin::PlatformClockAndCharacterSet(), closingSignals);
+    veldrin::sim::Simulator simulator(*commandLine.options, veldrin::PlatformClockAndCharacterSet(),
+                                      closingSignals);
     return simulator.Run();
 }
