@@ -1,3 +1,5 @@
+#include "simulator/ProgramCommand.h"
+#include "simulator/ProgramRun.h"
 #include "simulator/SimOptions.h"
 #include "simulator/Simulator.h"
 
@@ -15,7 +17,11 @@ int main(int argc, char* argv[]) {
     // makes the next line fail with EPIPE, and the echo stops, rather than
     // ending the program in the middle of its trace.
     std::signal(SIGPIPE, SIG_IGN);
-    const auto commandLine = veldrin::sim::ParseCommandLine({argv + 1, argv + argc});
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (veldrin::sim::AsksForProgram(arguments)) {
+        return veldrin::sim::RunProgramOnModule(argv, arguments);
+    }
+    const auto commandLine = veldrin::sim::ParseCommandLine(arguments);
     if (!commandLine.options) {
         (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
         return commandLine.exitStatus;

@@ -1,0 +1,449 @@
+#include "simulator/ProgramRun.h"
+
+#include "simulator/EnablePulses.h"
+#include "simulator/LinkDispatcher.h"
+#include "simulator/LinkServer.h"
+#include "simulator/ModuleChanges.h"
+#include "simulator/ModuleWindow.h"
+#include "simulator/PortLibrary.h"
+#include "simulator/PortPermissionFilter.h"
+#include "simulator/ProgramCommand.h"
+#include "simulator/ProgramFile.h"
+#include "simulator/RunSummary.h"
+#include "simulator/VisibleTextEcho.h"
+
+#include "virtualport/LinkProtocol.h"
+
+#include "panel/SignalCloser.h"
+#include "panel/StartApplication.h"
+#include "sim/EmulatedModule.h"
+#include "sim/TimedPort.h"
+#include "sim/TimingRules.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace veldrin::sim {
+
+namespace {
+
+// A program that does not end on SIGTERM gets SIGKILL after this long.
+constexpr std::chrono::seconds TerminateGrace{3};
+
+std::int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The module's clock as the program's requests set it: every request
+// carries its own time, so the module's port reads the time of the request
+// being carried out rather than the clock's when it arrives.
+class RequestClock final : public HighResolutionCounter {
+public:
+    explicit RequestClock(std::int64_t nowNs) : nowNs_(nowNs) {}
+    void Set(std::int64_t nowNs) { nowNs_ = nowNs; }
+    bool QueryPerformanceFrequency(std::int64_t* frequency) override {
+        *frequency = 1'000'000'000;
+        return true;
+    }
+    bool QueryPerformanceCounter(std::int64_t* count) override {
+        *count = nowNs_;
+        return true;
+    }
+
+private:
+    std::int64_t nowNs_;
+};
+
+// The module's port for the program: each write reaches the module at its
+// own time; E's pulses are measured on the way.
+class ProgramPort final : public TimedPort {
+public:
+    ProgramPort(EmulatedModule& module, RequestClock& clock, std::int64_t powerOnNs)
+        : module_(module), clock_(clock), powerOnNs_(powerOnNs) {}
+
+    void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
+        clock_.Set(powerOnNs_ + timeNs);
+        if (reg == PortRegister::Data) {
+            data_ = value;
+            module_.Port().PortOut(DataPort, value);
+        } else if (reg == PortRegister::Control) {
+            control_ = value;
+            module_.Port().PortOut(ControlPort, value & 0x0F);
+        }
+        // Pin 1 carries E: control bit 0, inverted at the connector.
+        pulses_.Observe(timeNs, (control_ & 0x01) == 0);
+    }
+
+    std::uint8_t Read(PortRegister reg, std::int64_t) override {
+        switch (reg) {
+        case PortRegister::Data:
+            return data_;
+        case PortRegister::Control:
+            return static_cast<std::uint8_t>(control_ | 0xC0);
+        case PortRegister::Status:
+            break;
+        }
+        return 0x7F;
+    }
+
+    [[nodiscard]] const EnablePulses& Pulses() const { return pulses_; }
+
+private:
+    EmulatedModule& module_;
+    RequestClock& clock_;
+    std::int64_t powerOnNs_;
+    std::uint8_t data_ = 0x00;
+    std::uint8_t control_ = 0x0B;
+    EnablePulses pulses_;
+};
+
+// The environment of the program: the caller's, with the port library in
+// front of any library already preloaded and the link's settings.
+std::vector<std::string> ProgramEnvironment(const ProgramCommand& command,
+                                            const std::string& library,
+                                            const std::string& socketPath) {
+    std::vector<std::string> environment;
+    std::string preload = library;
+    const auto named = [](const char* entry, const char* name) {
+        const std::size_t length = std::strlen(name);
+        return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (named(*entry, "LD_PRELOAD")) {
+            const std::string others = std::strchr(*entry, '=') + 1;
+            if (!others.empty()) {
+                preload += ":" + others;
+            }
+        } else if (!named(*entry, virtualport::SocketVariable) &&
+                   !named(*entry, virtualport::DeviceVariable) &&
+                   !named(*entry, virtualport::BaseVariable)) {
+            environment.emplace_back(*entry);
+        }
+    }
+    std::ostringstream base;
+    base << "0x" << std::hex << command.base;
+    environment.push_back("LD_PRELOAD=" + preload);
+    environment.push_back(std::string(virtualport::SocketVariable) + "=" + socketPath);
+    environment.push_back(std::string(virtualport::DeviceVariable) + "=" + command.device);
+    environment.push_back(std::string(virtualport::BaseVariable) + "=" + base.str());
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// What the child reports through its pipe when it cannot become the
+// program: at which step, and the errno.
+struct StartFailure {
+    enum Step : int { Filter, Exec } step = Exec;
+    int error = 0;
+};
+
+class ProgramRun : public QObject {
+public:
+    ProgramRun(const ProgramCommand& command, std::string path, std::string library,
+               std::vector<sock_filter> filter)
+        : command_(command), path_(std::move(path)), library_(std::move(library)),
+          filter_(std::move(filter)), powerOnNs_(MonotonicNs()), clock_(powerOnNs_),
+          module_(clock_, command.sim.module), port_(module_, clock_, powerOnNs_),
+          changes_(module_), window_(module_, changes_),
+          echo_(module_, changes_, std::cout, std::cerr), closer_(window_),
+          dispatcher_(port_, powerOnNs_), server_(dispatcher_) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        window_.installEventFilter(this);
+        // Each batch's part of the trace reaches the file, so a run ended by
+        // a signal leaves all that the module took.
+        connect(&server_, &LinkServer::Carried, this, [this] { FlushTrace(); });
+    }
+
+    ~ProgramRun() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (pidfd_ >= 0) {
+            ::close(pidfd_);
+        }
+    }
+
+    int Exec() {
+        if (command_.sim.vcdPath) {
+            trace_.open(*command_.sim.vcdPath, std::ios::out | std::ios::trunc);
+            if (!trace_) {
+                std::cerr << "veldrin-sim: cannot write the pin trace to '" << *command_.sim.vcdPath
+                          << "': " << std::strerror(errno)
+                          << "; give --vcd a file in a directory you can write to\n";
+                return 1;
+            }
+            module_.StartTrace(trace_);
+        }
+        window_.show();
+        // The module is powered before the program runs, as one wired to a
+        // running PC is: its power-on reset is over by the program's first write.
+        const auto sincePower = std::chrono::nanoseconds(MonotonicNs() - powerOnNs_);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(limit::PowerOnNs) - sincePower);
+        QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(wait.count() + 1, 0), this,
+                           [this] { Start(); });
+        const int status = QCoreApplication::exec();
+        module_.StopTrace();
+        if (trace_.is_open()) {
+            trace_.close();
+        }
+        return status;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close) {
+            if (child_ > 0) {
+                Terminate();
+            } else {
+                QCoreApplication::exit(status_);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Start() {
+        auto arguments = command_.program;
+        auto argv = Pointers(arguments);
+        auto environment = ProgramEnvironment(command_, library_, server_.SocketPath());
+        auto envp = Pointers(environment);
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0) {
+            std::cerr << "veldrin-sim: cannot start " << command_.program.front()
+                      << ": pipe: " << std::strerror(errno) << "\n";
+            End(1);
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            BecomeProgram(report[1], argv.data(), envp.data());
+        }
+        ::close(report[1]);
+        if (child < 0) {
+            ::close(report[0]);
+            std::cerr << "veldrin-sim: cannot start " << command_.program.front()
+                      << ": fork: " << std::strerror(errno) << "\n";
+            End(1);
+            return;
+        }
+        child_ = child;
+        StartFailure failure;
+        ssize_t got = 0;
+        do {
+            got = ::read(report[0], &failure, sizeof failure);
+        } while (got < 0 && errno == EINTR);
+        ::close(report[0]);
+        if (got == sizeof failure) {
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+            ReportStartFailure(failure);
+            return;
+        }
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        if (pidfd_ >= 0) {
+            auto* notifier = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+                notifier->setEnabled(false);
+                Ended();
+            });
+        } else {
+            // A kernel without pidfds: look every few milliseconds.
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this] { Ended(); });
+            poll->start(5);
+        }
+    }
+
+    // In the forked child: system calls alone until exec, as another
+    // thread of the simulator may hold a lock of the C library.
+    [[noreturn]] void BecomeProgram(int report, char** argv, char** envp) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &fallback, nullptr); // ignored by veldrin-sim itself
+        StartFailure failure;
+        if (const int error = InstallFilter(filter_); error != 0) {
+            failure = {StartFailure::Filter, error};
+        } else {
+            ::execve(path_.c_str(), argv, envp);
+            failure = {StartFailure::Exec, errno};
+        }
+        static_cast<void>(::write(report, &failure, sizeof failure));
+        ::_exit(failure.error == ENOENT ? NotFoundStatus : NotExecutableStatus);
+    }
+
+    void ReportStartFailure(const StartFailure& failure) {
+        const std::string& name = command_.program.front();
+        if (failure.step == StartFailure::Filter) {
+            std::cerr << "veldrin-sim: cannot start " << name
+                      << ": the kernel refused the seccomp filter that keeps it off the real "
+                         "I/O ports ("
+                      << std::strerror(failure.error)
+                      << "); a kernel built with CONFIG_SECCOMP_FILTER is needed\n";
+            End(NotExecutableStatus);
+            return;
+        }
+        std::cerr << "veldrin-sim: " << name << ": " << std::strerror(failure.error) << "\n";
+        End(failure.error == ENOENT ? NotFoundStatus : NotExecutableStatus);
+    }
+
+    void Ended() {
+        int status = 0;
+        if (child_ <= 0 || ::waitpid(child_, &status, WNOHANG) != child_) {
+            return;
+        }
+        child_ = -1;
+        killTimer_.stop();
+        // Whatever the program sent before it ended is still in the sockets.
+        server_.TakeAll();
+        changes_.OperationFinished();
+        FlushTrace();
+        RunFigures figures;
+        figures.program = command_.program.front();
+        if (WIFSIGNALED(status)) {
+            figures.signal = WTERMSIG(status);
+            status_ = 128 + WTERMSIG(status);
+        } else {
+            figures.exitStatus = WEXITSTATUS(status);
+            status_ = WEXITSTATUS(status);
+        }
+        figures.writes = dispatcher_.Writes();
+        figures.droppedWrites = dispatcher_.DroppedWrites();
+        figures.violations = module_.Violations();
+        figures.shortestPulseNs = port_.Pulses().ShortestPulseNs();
+        figures.shortestGapNs = port_.Pulses().ShortestGapNs();
+        figures.enableLeftHigh = port_.Pulses().High();
+        std::cerr << RunSummary(figures) << std::flush;
+        if (command_.keepOpen && window_.isVisible()) {
+            std::cerr << "veldrin-sim: the module window stays open; close it to end\n"
+                      << std::flush;
+            return;
+        }
+        End(status_);
+    }
+
+    void Terminate() {
+        if (child_ <= 0 || killTimer_.isActive()) {
+            return;
+        }
+        ::kill(child_, SIGTERM);
+        killTimer_.setSingleShot(true);
+        connect(&killTimer_, &QTimer::timeout, this, [this] {
+            if (child_ > 0) {
+                ::kill(child_, SIGKILL);
+            }
+        });
+        killTimer_.start(TerminateGrace);
+    }
+
+    void End(int status) {
+        status_ = status;
+        QCoreApplication::exit(status);
+    }
+
+    void FlushTrace() {
+        if (!trace_.is_open() || traceFailed_) {
+            return;
+        }
+        errno = 0;
+        trace_.flush();
+        if (!trace_) {
+            traceFailed_ = true;
+            std::cerr << "veldrin-sim: cannot write the pin trace to '" << *command_.sim.vcdPath
+                      << "': " << std::strerror(errno)
+                      << "; give --vcd a file on a disk with room\n"
+                      << std::flush;
+        }
+    }
+
+    ProgramCommand command_;
+    std::string path_;
+    std::string library_;
+    std::vector<sock_filter> filter_;
+    std::int64_t powerOnNs_;
+    RequestClock clock_;
+    std::ofstream trace_;
+    EmulatedModule module_;
+    ProgramPort port_;
+    ModuleChanges changes_;
+    ModuleWindow window_;
+    VisibleTextEcho echo_;
+    SignalCloser closer_;
+    LinkDispatcher dispatcher_;
+    LinkServer server_;
+    pid_t child_ = -1;
+    int pidfd_ = -1;
+    QTimer killTimer_;
+    int status_ = 0;
+    bool traceFailed_ = false;
+};
+
+} // namespace
+
+int RunProgramOnModule(char* argv[], const std::vector<std::string>& arguments) {
+    const auto commandLine = ParseProgramCommandLine(arguments);
+    if (!commandLine.command) {
+        (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
+        return commandLine.exitStatus;
+    }
+    const ProgramCommand& command = *commandLine.command;
+    const std::string& name = command.program.front();
+    const ProgramFile file = FindProgram(name, std::getenv("PATH"));
+    if (!file.path) {
+        std::cerr << file.message << std::flush;
+        return file.exitStatus;
+    }
+    if (const auto why = WhyNoPreload(name, *file.path)) {
+        std::cerr << *why << "\n" << std::flush;
+        return NotExecutableStatus;
+    }
+    std::string message;
+    const auto library = FindPortLibrary(message);
+    if (!library) {
+        std::cerr << message << std::flush;
+        return 1;
+    }
+    try {
+        auto filter = PortPermissionFilter();
+        int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
+        const auto application = StartApplication(qtArgc, argv, "veldrin-sim");
+        QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));
+        ProgramRun run(command, *file.path, *library, std::move(filter));
+        return run.Exec();
+    } catch (const std::exception& error) {
+        std::cerr << "veldrin-sim: " << error.what() << "\n" << std::flush;
+        return 1;
+    }
+}
+
+} // namespace veldrin::sim
