@@ -7,22 +7,27 @@ namespace veldrin::sim {
 std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLines next) {
     const bool dataChanged = next.data != lines_.data;
     const bool rsChanged = next.registerSelect != lines_.registerSelect;
+    // R/W has the set-up and hold times of RS.
+    const bool addressChanged = rsChanged || next.readWrite != lines_.readWrite;
+    // In a read cycle the module, not the port, drives the data lines.
+    const bool read = lines_.readWrite == BusDirection::Read;
     const bool rises = !lines_.enable && next.enable;
     const bool falls = lines_.enable && !next.enable;
 
     std::optional<LatchedWrite> latched;
     if (rises) {
-        OnRise(timeNs, rsChanged);
+        OnRise(timeNs, addressChanged, next.readWrite == BusDirection::Read);
     } else if (falls) {
-        OnFall(timeNs, dataChanged, rsChanged);
+        OnFall(timeNs, dataChanged && !read, addressChanged);
         if (cycleAccepted_) {
             // The levels that stood while E was high; a line that moves in the
             // same instant as E's fall is a hold violation, not the value taken.
-            latched = LatchedWrite{lines_.registerSelect, lines_.data};
+            latched = LatchedWrite{lines_.registerSelect, lines_.data, lines_.readWrite};
         }
         cycleAccepted_ = false;
     } else {
-        OnSteadyEnable(timeNs, dataChanged, rsChanged);
+        OnSteadyEnable(timeNs, dataChanged && !read && next.readWrite == BusDirection::Write,
+                       rsChanged);
     }
 
     if (dataChanged) {
@@ -40,7 +45,11 @@ void BusTimingChecker::StartBusy(std::int64_t timeNs, std::int64_t durationNs) {
     busyUntilNs_ = timeNs + durationNs;
 }
 
-void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged) {
+std::int64_t BusTimingChecker::PowerOnEndNs() {
+    return limit::PowerOnNs;
+}
+
+void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged, bool read) {
     if (lastRiseNs_) {
         ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs);
     }
@@ -50,7 +59,9 @@ void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged) {
     // Before the internal reset has ended the chip takes no instruction at
     // all, and while it runs the previous one it may drop the new one: in
     // either case the write is reported and ignored.
-    if (timeNs < limit::PowerOnNs) {
+    if (read) {
+        cycleAccepted_ = true;
+    } else if (timeNs < limit::PowerOnNs) {
         Report(TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs);
         cycleAccepted_ = false;
     } else if (timeNs < busyUntilNs_) {
@@ -66,8 +77,10 @@ void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged, bool rsChan
     if (lastRiseNs_) {
         ReportBelow(TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs);
     }
-    ReportBelow(TimingRule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
-                limit::DataSetupNs);
+    if (lines_.readWrite == BusDirection::Write) {
+        ReportBelow(TimingRule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
+                    limit::DataSetupNs);
+    }
     if (dataChanged) {
         Report(TimingRule::DataHold, timeNs, 0, limit::DataHoldNs);
     }

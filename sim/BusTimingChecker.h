@@ -9,18 +9,21 @@
 
 namespace veldrin::sim {
 
-// A write that the controller takes on E's falling edge: the register that RS
-// selected and the byte on D0-D7 while E was high.
+// A cycle that ends on E's falling edge: a write that the controller takes,
+// with the register that RS selected and the byte on D0-D7 while E was high,
+// or a read (R/W high), after which a data read moves the address counter.
 struct LatchedWrite {
     Register registerSelect = Register::Instruction;
     std::uint8_t data = 0;
+    BusDirection direction = BusDirection::Write;
 };
 
 // Watches the module's bus lines and records every broken rule of the
 // HD44780U's write cycle (4.5-5.5 V). It also decides whether the controller
 // takes a write: one whose E rises while the controller is still busy, or
 // before its power-on reset has ended, is reported and then ignored, as the
-// real chip may ignore it.
+// real chip may ignore it. A read cycle (R/W high) is taken at any time: it is
+// how a program learns that the controller is busy.
 //
 // Several lines may change at one instant (one port write): E rising in the
 // same write that moves RS gives an address set-up time of 0.
@@ -37,10 +40,16 @@ public:
     // rise before it is done is a busy violation.
     void StartBusy(std::int64_t timeNs, std::int64_t durationNs);
 
+    // Whether the controller, at timeNs, is still running a write or its reset.
+    [[nodiscard]] bool BusyAt(std::int64_t timeNs) const {
+        return timeNs < busyUntilNs_ || timeNs < PowerOnEndNs();
+    }
+
     [[nodiscard]] const std::vector<TimingViolation>& Violations() const { return violations_; }
 
 private:
-    void OnRise(std::int64_t timeNs, bool rsChanged);
+    [[nodiscard]] static std::int64_t PowerOnEndNs();
+    void OnRise(std::int64_t timeNs, bool rsChanged, bool read);
     void OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged);
     void OnSteadyEnable(std::int64_t timeNs, bool dataChanged, bool rsChanged);
     void ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,

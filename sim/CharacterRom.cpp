@@ -2,6 +2,8 @@
 
 #include "sim/RomTable.h"
 
+#include <algorithm>
+
 namespace veldrin::sim {
 
 namespace {
@@ -19,6 +21,23 @@ Glyph CgramGlyph(std::uint8_t code, std::span<const std::uint8_t, 64> cgram) {
 }
 
 } // namespace
+
+TallGlyph TallGlyphFor(std::uint8_t code, CharacterRomVariant rom,
+                       std::span<const std::uint8_t, 64> cgram, bool largeFont) {
+    TallGlyph tall{};
+    if (largeFont && code < FirstRomCode) {
+        constexpr std::size_t TallPatternBytes = 16;
+        const std::size_t first =
+            std::size_t{static_cast<std::uint8_t>((code >> 1) & 0x03)} * TallPatternBytes;
+        for (std::size_t row = 0; row < tall.size(); ++row) {
+            tall[row] = cgram[first + row] & CgramRowMask;
+        }
+        return tall;
+    }
+    const Glyph glyph = GlyphFor(code, rom, cgram);
+    std::copy(glyph.begin(), glyph.end(), tall.begin());
+    return tall;
+}
 
 Glyph GlyphFor(std::uint8_t code, CharacterRomVariant rom,
                std::span<const std::uint8_t, 64> cgram) {

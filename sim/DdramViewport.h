@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/ControllerState.h"
+#include "sim/DdramAddress.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,11 +23,14 @@ struct CursorCell {
 // as many of each: rows 2 and 3 continue rows 0 and 1, so with 20 columns row
 // 2 starts at DDRAM address 0x14 and row 3 at 0x54. In one-line mode the
 // single line is row 0 (and row 2) and the others stay blank, as on a
-// one-line module.
+// one-line module. A one-line module shows the first Columns() positions of
+// the first line; a split one (16x1 addressed as 8x2) shows the first half
+// of its columns from the first line and the second half from the second.
 class DdramViewport {
 public:
-    // Throws std::invalid_argument unless IsModuleSize(columns, lines).
-    DdramViewport(int columns, int lines);
+    // Throws std::invalid_argument unless IsModuleSize(columns, lines), or
+    // for a split line on anything but 16x1.
+    DdramViewport(int columns, int lines, bool splitLine = false);
 
     [[nodiscard]] int Columns() const { return columns_; }
     [[nodiscard]] int Lines() const { return lines_; }
@@ -39,8 +43,13 @@ public:
     [[nodiscard]] std::optional<CursorCell> CursorOf(const ControllerState& state) const;
 
 private:
+    // Which of the controller's lines a cell shows, and its offset from the
+    // window's left edge on that line.
+    [[nodiscard]] LinePosition Source(int row, int column) const;
+
     int columns_;
     int lines_;
+    bool splitLine_;
 };
 
 } // namespace veldrin::sim

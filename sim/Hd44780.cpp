@@ -3,7 +3,6 @@
 #include "sim/DdramAddress.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace veldrin::sim {
 
@@ -46,9 +45,29 @@ std::int64_t Hd44780::ExecutionTimeNs(Register registerSelect, std::uint8_t byte
     return InstructionNs;
 }
 
+std::int64_t Hd44780::ExecutionTimeNs(Register registerSelect, std::uint8_t byte,
+                                      int oscillatorKhz) {
+    const std::int64_t nominal = ExecutionTimeNs(registerSelect, byte);
+    return (nominal * NominalOscillatorKhz + oscillatorKhz - 1) / oscillatorKhz;
+}
+
+std::uint8_t Hd44780::ReadOut(Register registerSelect, bool busy) const {
+    if (registerSelect == Register::Instruction) {
+        constexpr std::uint8_t BusyFlag = 0x80;
+        return static_cast<std::uint8_t>((busy ? BusyFlag : 0) | state_.addressCounter);
+    }
+    if (state_.addressingCgram) {
+        return state_.cgram[state_.addressCounter & CgramAddressMask];
+    }
+    return state_.ddram[state_.addressCounter & DdramAddressMask];
+}
+
+void Hd44780::StepAfterDataRead() {
+    StepAddress(state_.increment);
+}
+
 bool Hd44780::Execute(Register registerSelect, std::uint8_t byte) {
     const ControllerState before = state_;
-    const std::size_t unsupportedBefore = unsupported_.size();
     if (registerSelect == Register::Data) {
         WriteData(byte);
     } else if ((byte & SetDdramAddressBit) != 0) {
@@ -68,7 +87,7 @@ bool Hd44780::Execute(Register registerSelect, std::uint8_t byte) {
     } else if ((byte & ClearDisplayBit) != 0) {
         ClearDisplay();
     }
-    return state_ != before || unsupported_.size() != unsupportedBefore;
+    return state_ != before;
 }
 
 void Hd44780::WriteData(std::uint8_t byte) {
@@ -126,14 +145,7 @@ void Hd44780::Shift(std::uint8_t byte) {
 }
 
 void Hd44780::SetFunction(std::uint8_t byte) {
-    if ((byte & EightBitBusBit) == 0) {
-        char request[96];
-        std::snprintf(request, sizeof request,
-                      "Function set 0x%02X asks for the 4-bit bus; the module stays on its "
-                      "8-bit bus.",
-                      byte);
-        RecordUnsupported(request);
-    }
+    state_.eightBitBus = (byte & EightBitBusBit) != 0;
     state_.twoLines = (byte & TwoLinesBit) != 0;
     state_.largeFont = (byte & LargeFontBit) != 0;
 }
@@ -160,12 +172,6 @@ void Hd44780::StepAddress(bool up) {
 
 void Hd44780::ShiftDisplay(bool left) {
     state_.displayShift = (state_.displayShift + (left ? 1 : ShiftModulus - 1)) % ShiftModulus;
-}
-
-void Hd44780::RecordUnsupported(std::string request) {
-    if (std::find(unsupported_.begin(), unsupported_.end(), request) == unsupported_.end()) {
-        unsupported_.push_back(std::move(request));
-    }
 }
 
 } // namespace veldrin::sim

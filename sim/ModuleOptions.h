@@ -1,6 +1,8 @@
 #pragma once
 
 #include "sim/CharacterRom.h"
+#include "sim/Wiring.h"
+#include "sim/WiringPresets.h"
 
 #include <array>
 #include <string>
@@ -16,12 +18,33 @@ inline constexpr std::array ModuleWidths{8, 16, 20, 24, 40};
 inline constexpr std::array ModuleLineCounts{2, 4};
 inline constexpr std::array FourLineWidths{16, 20};
 
-// What the simulated module is: how wide, how many lines, and which character
-// ROM its controller carries.
+// One-line modules: 8, 20 and 40 columns show the start of the controller's
+// one line. A 16x1 module comes in two kinds: the common one is addressed as
+// 8x2 (its right half shows the second line, from 0x40); the other shows 16
+// positions of one line.
+inline constexpr std::array OneLineWidths{8, 16, 20, 40};
+
+// A 40x4 module carries two controllers, each with its own E: lines 1-2 on
+// the first, 3-4 on the second.
+inline constexpr int TwoControllerColumns = 40;
+inline constexpr int TwoControllerLines = 4;
+
+// The oscillator's frequencies that modules run at, in kHz: 270 is the
+// datasheet's, slow clones run near 190.
+inline constexpr int DefaultOscillatorKhz = 270;
+inline constexpr int LowestOscillatorKhz = 100;
+inline constexpr int HighestOscillatorKhz = 1000;
+
+// What the simulated module is: how wide, how many lines, which character
+// ROM its controller carries, the cable to the port and the oscillator.
 struct ModuleOptions {
     int columns = 16; // one of ModuleWidths
     CharacterRomVariant rom = CharacterRomVariant::A00;
-    int lines = 2; // one of ModuleLineCounts; 4 only with one of FourLineWidths
+    int lines = 2; // 1, 2 or 4 (see IsModuleSize)
+    Wiring wiring = VeldrinWiring();
+    int oscillatorKhz = DefaultOscillatorKhz;
+    // A 16x1 module addressed as 8x2: columns 8-15 show the second line.
+    bool splitLine = false;
 };
 
 namespace detail {
@@ -43,10 +66,22 @@ template <typename Table> constexpr bool Contains(const Table& table, int value)
     return detail::Contains(ModuleLineCounts, lines);
 }
 
-// Whether a module of this many columns and lines is made.
+// Whether a module of this many columns and lines is made with one controller.
 [[nodiscard]] constexpr bool IsModuleSize(int columns, int lines) {
+    if (lines == 1) {
+        return detail::Contains(OneLineWidths, columns);
+    }
     return IsModuleWidth(columns) && IsModuleLineCount(lines) &&
            (lines != 4 || detail::Contains(FourLineWidths, columns));
+}
+
+// Whether the module needs two controllers (40x4).
+[[nodiscard]] constexpr bool IsTwoControllerSize(int columns, int lines) {
+    return columns == TwoControllerColumns && lines == TwoControllerLines;
+}
+
+[[nodiscard]] constexpr bool IsValidOscillator(int khz) {
+    return khz >= LowestOscillatorKhz && khz <= HighestOscillatorKhz;
 }
 
 // A table's entries joined by `separator`, with `last` before the last one:

@@ -12,6 +12,9 @@ struct PinLevels {
     std::uint8_t dataPins = 0; // bit 0 is pin 2, bit 7 pin 9; 1 is a high pin
     std::uint8_t controlPins =
         0; // bit 0 pin 1, bit 1 pin 14, bit 2 pin 16, bit 3 pin 17; 1 is high
+    // Control bit 5 set: the port has turned its data lines to input and
+    // drives pins 2-9 no longer (dataPins then holds the register, unseen).
+    bool dataLinesIn = false;
 
     [[nodiscard]] constexpr bool Pin1() const { return (controlPins & 0x01) != 0; }
     [[nodiscard]] constexpr bool Pin14() const { return (controlPins & 0x02) != 0; }
@@ -27,6 +30,9 @@ inline constexpr std::uint8_t InvertedControlBits = 0x0B;
 // Bits 0-3 of the control register are the only ones that reach a pin.
 inline constexpr std::uint8_t ControlPinBits = 0x0F;
 
+// Control bit 5 turns the data lines of a bidirectional port to input.
+inline constexpr std::uint8_t ControlDataInputBit = 0x20;
+
 [[nodiscard]] constexpr std::uint8_t ControlPinsFor(std::uint8_t controlRegister) {
     return static_cast<std::uint8_t>((controlRegister ^ InvertedControlBits) & ControlPinBits);
 }
@@ -35,16 +41,22 @@ inline constexpr std::uint8_t ControlPinBits = 0x0F;
 // high the data register.
 enum class Register : bool { Instruction = false, Data = true };
 
-// The module's side of the connector: E on pin 1, RS on pin 14, D0-D7 on
-// pins 2-9. R/W is tied low: the port only ever writes.
+// R/W: low the module takes the data lines, high it drives them.
+enum class BusDirection : bool { Write = false, Read = true };
+
+// The module's side of the connector. With Veldrin's own cable E is on pin 1,
+// RS on pin 14, D0-D7 on pins 2-9, and R/W is tied low: the port only writes.
 struct BusLines {
     bool enable = false;
     Register registerSelect = Register::Instruction;
     std::uint8_t data = 0;
+    BusDirection readWrite = BusDirection::Write;
+    bool enable2 = false; // the second controller's E, on a 40x4 module
 
     friend constexpr bool operator==(const BusLines&, const BusLines&) = default;
 };
 
+// The lines on Veldrin's own cable.
 [[nodiscard]] constexpr BusLines LinesFor(PinLevels pins) {
     return {pins.Pin1(), pins.Pin14() ? Register::Data : Register::Instruction, pins.dataPins};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace veldrin::sim {
 
@@ -11,6 +12,8 @@ namespace {
 // One printable identifier code per variable.
 constexpr std::string_view EnableId = "e";
 constexpr std::string_view RegisterSelectId = "r";
+constexpr std::string_view ReadWriteId = "w";
+constexpr std::string_view SecondEnableId = "f";
 constexpr std::string_view DataId = "d";
 constexpr std::string_view Pin1Id = "p";
 constexpr std::string_view Pin14Id = "q";
@@ -51,13 +54,19 @@ void WriteWire(std::ostream& out, std::string_view id, std::string_view name) {
     out << "$var wire 1 " << id << ' ' << name << " $end\n";
 }
 
-void WriteHeader(std::ostream& out) {
+void WriteHeader(std::ostream& out, const Wiring& wiring) {
     out << "$version Veldrin emulated HD44780 module $end\n"
            "$timescale 1 ns $end\n"
            "$scope module emulated_module $end\n"
            "$scope module bus $end\n";
     WriteWire(out, EnableId, "E");
     WriteWire(out, RegisterSelectId, "RS");
+    if (wiring.PinOf(ModuleLine::RW)) {
+        WriteWire(out, ReadWriteId, "RW");
+    }
+    if (wiring.HasSecondEnable()) {
+        WriteWire(out, SecondEnableId, "E2");
+    }
     out << "$var wire 8 " << DataId << " D [7:0] $end\n";
     for (int line = 0; line < DataLines; ++line) {
         WriteWire(out, DataLineId(line), "D" + std::to_string(line));
@@ -78,9 +87,9 @@ void WriteHeader(std::ostream& out) {
 
 } // namespace
 
-PinTrace::PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins)
-    : out_(out), lastTimeNs_(timeNs), last_(pins) {
-    WriteHeader(out_);
+PinTrace::PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring)
+    : out_(out), wiring_(std::move(wiring)), lastTimeNs_(timeNs), last_(pins) {
+    WriteHeader(out_, wiring_);
     out_ << '#' << timeNs << "\n$dumpvars\n";
     WriteChanges(pins, true);
     out_ << "$end\n";
@@ -103,13 +112,19 @@ void PinTrace::Record(std::int64_t timeNs, PinLevels pins) {
 }
 
 void PinTrace::WriteChanges(PinLevels pins, bool all) {
-    const BusLines lines = LinesFor(pins);
-    const BusLines before = LinesFor(last_);
+    const BusLines lines = LinesOn(wiring_, pins);
+    const BusLines before = LinesOn(wiring_, last_);
     if (all || lines.enable != before.enable) {
         WriteBit(out_, lines.enable, EnableId);
     }
     if (all || lines.registerSelect != before.registerSelect) {
         WriteBit(out_, lines.registerSelect == Register::Data, RegisterSelectId);
+    }
+    if (wiring_.PinOf(ModuleLine::RW) && (all || lines.readWrite != before.readWrite)) {
+        WriteBit(out_, lines.readWrite == BusDirection::Read, ReadWriteId);
+    }
+    if (wiring_.HasSecondEnable() && (all || lines.enable2 != before.enable2)) {
+        WriteBit(out_, lines.enable2, SecondEnableId);
     }
     if (all || lines.data != before.data) {
         WriteByte(out_, lines.data, DataId);

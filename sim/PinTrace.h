@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/PinLevels.h"
+#include "sim/Wiring.h"
 
 #include <cstdint>
 #include <ostream>
@@ -8,8 +9,10 @@
 namespace veldrin::sim {
 
 // Writes the module's pins as an IEEE 1364 value change dump with a 1 ns
-// timescale: in scope "bus" the module's lines E, RS, the data bus as the
-// vector D [7:0] and as the one-bit wires D0-D7; in scope "connector" the
+// timescale: in scope "bus" the module's lines E, RS, R/W (as RW) and E2
+// where the cable wires them, the data bus as the vector D [7:0] and as the
+// one-bit wires D0-D7, all as the port's pins set them through the cable; in
+// scope "connector" the
 // port's pins 1-9, 14, 16 and 17 as levels. The one-bit wires serve readers
 // that take no vectors (sigrok's VCD input). The header and the
 // initial $dumpvars come at construction; each Record adds one timestamp with
@@ -18,7 +21,7 @@ namespace veldrin::sim {
 class PinTrace {
 public:
     // The pins stand at these levels since timeNs (the last port write).
-    PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins);
+    PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring);
     ~PinTrace();
     PinTrace(const PinTrace&) = delete;
     PinTrace& operator=(const PinTrace&) = delete;
@@ -29,6 +32,7 @@ private:
     void WriteChanges(PinLevels pins, bool all);
 
     std::ostream& out_;
+    Wiring wiring_;
     std::int64_t lastTimeNs_;
     PinLevels last_;
 };

@@ -23,6 +23,10 @@ std::string TimingViolation::Describe() const {
         return name + " (" + std::to_string(measuredNs) + " ns after E rose) at " +
                Milliseconds(timeNs);
     }
+    if (rule == TimingRule::BusContention) {
+        return name + " (the port drives the data lines while the module reads out) at " +
+               Milliseconds(timeNs);
+    }
     return name + " " + std::to_string(measuredNs) + " ns < " + std::to_string(requiredNs) +
            " ns at " + Milliseconds(timeNs);
 }

@@ -327,17 +327,18 @@ TEST(Hd44780, FunctionSetTakesLinesAndFont) {
     EXPECT_TRUE(bus.Module().Unsupported().empty());
 }
 
-TEST(Hd44780, FourBitRequestIsRecordedOnceAndTheBusStaysEightBit) {
+TEST(Hd44780, FunctionSetWithDlLowTurnsAnEightBitCableIntoNibbles) {
+    // Veldrin's 8-bit cable carries 0x28 whole; the module then takes each
+    // byte as two cycles, so the next 8-bit byte is only its high nibble.
     ModuleBus bus;
-    bus.Instruction(0x28);
     bus.Instruction(0x28);
     bus.Text("OK");
 
-    EXPECT_TRUE(bus.Module().State().eightBitBus);
+    EXPECT_FALSE(bus.Module().State().eightBitBus);
     EXPECT_TRUE(bus.Module().State().twoLines);
-    ASSERT_EQ(bus.Module().Unsupported().size(), 1u);
-    EXPECT_NE(bus.Module().Unsupported().front().find("4-bit"), std::string::npos);
-    EXPECT_EQ(bus.Module().VisibleText(0), Line("OK"));
+    EXPECT_TRUE(bus.Module().Unsupported().empty());
+    // 'O' (0x4F) and 'K' (0x4B) pair their high nibbles: 0x44 is 'D'.
+    EXPECT_EQ(bus.Module().VisibleText(0), Line("D"));
 }
 
 TEST(Hd44780, CgramWritesFillPatternsAndSetDdramAddressReturnsToText) {

@@ -39,7 +39,7 @@ TEST(EmulatedModule, RefusesAColumnCountNoModuleHas) {
 
 TEST(EmulatedModule, RefusesFourLinesExceptOnSixteenAndTwentyColumns) {
     veldrin::testing::VirtualCounter counter;
-    for (const auto& [columns, lines] : {std::pair{8, 4}, {24, 4}, {40, 4}, {16, 3}, {20, 1}}) {
+    for (const auto& [columns, lines] : {std::pair{8, 4}, {24, 4}, {40, 4}, {16, 3}, {24, 1}}) {
         try {
             EmulatedModule module(counter, {columns, CharacterRomVariant::A00, lines});
             FAIL() << columns << "x" << lines << " accepted";
