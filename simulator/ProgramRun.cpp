@@ -16,9 +16,11 @@
 
 #include "panel/SignalCloser.h"
 #include "panel/StartApplication.h"
+#include "platform/linux/MonotonicCounter.h"
 #include "sim/EmulatedModule.h"
 #include "sim/TimedPort.h"
 #include "sim/TimingRules.h"
+#include "sim/Wiring.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -52,66 +54,35 @@ std::int64_t MonotonicNs() {
         .count();
 }
 
-// The module's clock as the program's requests set it: every request
-// carries its own time, so the module's port reads the time of the request
-// being carried out rather than the clock's when it arrives.
-class RequestClock final : public HighResolutionCounter {
+// The module's port for the program, watching E through the cable on the
+// way: the shortest pulse and gap of the summary.
+class WatchedPort final : public TimedPort {
 public:
-    explicit RequestClock(std::int64_t nowNs) : nowNs_(nowNs) {}
-    void Set(std::int64_t nowNs) { nowNs_ = nowNs; }
-    bool QueryPerformanceFrequency(std::int64_t* frequency) override {
-        *frequency = 1'000'000'000;
-        return true;
-    }
-    bool QueryPerformanceCounter(std::int64_t* count) override {
-        *count = nowNs_;
-        return true;
-    }
-
-private:
-    std::int64_t nowNs_;
-};
-
-// The module's port for the program: each write reaches the module at its
-// own time; E's pulses are measured on the way.
-class ProgramPort final : public TimedPort {
-public:
-    ProgramPort(EmulatedModule& module, RequestClock& clock, std::int64_t powerOnNs)
-        : module_(module), clock_(clock), powerOnNs_(powerOnNs) {}
+    WatchedPort(TimedPort& port, const Wiring& wiring) : port_(port), wiring_(wiring) {}
 
     void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
-        clock_.Set(powerOnNs_ + timeNs);
+        port_.Write(reg, value, timeNs);
         if (reg == PortRegister::Data) {
             data_ = value;
-            module_.Port().PortOut(DataPort, value);
         } else if (reg == PortRegister::Control) {
             control_ = value;
-            module_.Port().PortOut(ControlPort, value & 0x0F);
         }
-        // Pin 1 carries E: control bit 0, inverted at the connector.
-        pulses_.Observe(timeNs, (control_ & 0x01) == 0);
+        const PinLevels pins{data_, ControlPinsFor(control_),
+                             (control_ & ControlDataInputBit) != 0};
+        pulses_.Observe(timeNs, LinesOn(wiring_, pins).enable);
     }
 
-    std::uint8_t Read(PortRegister reg, std::int64_t) override {
-        switch (reg) {
-        case PortRegister::Data:
-            return data_;
-        case PortRegister::Control:
-            return static_cast<std::uint8_t>(control_ | 0xC0);
-        case PortRegister::Status:
-            break;
-        }
-        return 0x7F;
+    std::uint8_t Read(PortRegister reg, std::int64_t timeNs) override {
+        return port_.Read(reg, timeNs);
     }
 
     [[nodiscard]] const EnablePulses& Pulses() const { return pulses_; }
 
 private:
-    EmulatedModule& module_;
-    RequestClock& clock_;
-    std::int64_t powerOnNs_;
+    TimedPort& port_;
+    const Wiring& wiring_;
     std::uint8_t data_ = 0x00;
-    std::uint8_t control_ = 0x0B;
+    std::uint8_t control_ = InvertedControlBits;
     EnablePulses pulses_;
 };
 
@@ -168,11 +139,11 @@ public:
     ProgramRun(const ProgramCommand& command, std::string path, std::string library,
                std::vector<sock_filter> filter)
         : command_(command), path_(std::move(path)), library_(std::move(library)),
-          filter_(std::move(filter)), powerOnNs_(MonotonicNs()), clock_(powerOnNs_),
-          module_(clock_, command.sim.module), port_(module_, clock_, powerOnNs_),
-          changes_(module_), window_(module_, changes_),
-          echo_(module_, changes_, std::cout, std::cerr), closer_(window_),
-          dispatcher_(port_, powerOnNs_), server_(dispatcher_) {
+          filter_(std::move(filter)), powerOnNs_(MonotonicNs()),
+          module_(counter_, command.sim.module),
+          port_(module_.ProgramPort(), module_.Options().wiring), changes_(module_),
+          window_(module_, changes_), echo_(module_, changes_, std::cout, std::cerr),
+          closer_(window_), dispatcher_(port_, powerOnNs_), server_(dispatcher_) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         window_.installEventFilter(this);
         // Each batch's part of the trace reaches the file, so a run ended by
@@ -390,11 +361,14 @@ private:
     std::string path_;
     std::string library_;
     std::vector<sock_filter> filter_;
+    // The module counts its own time from its creation on the system's
+    // monotonic clock, which is the programs' too: powerOnNs_ is read just
+    // before it, so the two time bases meet.
     std::int64_t powerOnNs_;
-    RequestClock clock_;
+    MonotonicCounter counter_;
     std::ofstream trace_;
     EmulatedModule module_;
-    ProgramPort port_;
+    WatchedPort port_;
     ModuleChanges changes_;
     ModuleWindow window_;
     VisibleTextEcho echo_;
