@@ -7,8 +7,12 @@
 
 #include <time.h>
 
-enum { CONTROL_INSTRUCTION_REST = 0x0F, CONTROL_INSTRUCTION_PULSE = 0x0E,
-       CONTROL_DATA_REST = 0x0D, CONTROL_DATA_PULSE = 0x0C };
+enum {
+    CONTROL_INSTRUCTION_REST = 0x0F,
+    CONTROL_INSTRUCTION_PULSE = 0x0E,
+    CONTROL_DATA_REST = 0x0D,
+    CONTROL_DATA_PULSE = 0x0C
+};
 
 typedef void (*write_register)(int control, unsigned char value);
 

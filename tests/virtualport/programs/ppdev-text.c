@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     check(ioctl(port, PPRCONTROL, &byte) == 0 && byte == 0x0C, "PPRCONTROL after claim: 0x0C");
     struct timeval timeout = {0, 1};
     check(ioctl(port, PPSETTIME, &timeout) == 0, "PPSETTIME");
-    check(ioctl(port, PPGETTIME, &timeout) == 0 && timeout.tv_sec == 0 &&
-              timeout.tv_usec == 4000,
+    check(ioctl(port, PPGETTIME, &timeout) == 0 && timeout.tv_sec == 0 && timeout.tv_usec == 4000,
           "PPGETTIME: one jiffy");
     errno = 0;
     check(ioctl(port, _IOR(PP_IOCTL, 0x87, unsigned char), &byte) == -1 && errno == EINVAL,
