@@ -78,7 +78,7 @@ refuse() {
 
 if run ppdev 0 -- ./ppdev-text "Hello ppdev"; then
     expect ppdev out "|Hello ppdev     |"
-    expect ppdev err "veldrin-sim: ./ppdev-text ended with status 0 after 41 port writes"
+    expect ppdev err "veldrin-sim: ./ppdev-text ended with status 0 after 65 port writes"
     expect ppdev err "veldrin-sim: shortest E pulse"
     refuse ppdev err "FAIL"
 fi
