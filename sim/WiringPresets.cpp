@@ -1,7 +1,6 @@
 #include "sim/WiringPresets.h"
 
-#include <charconv>
-#include <stdexcept>
+#include "sim/DecimalNumber.h"
 
 namespace veldrin::sim {
 
@@ -24,16 +23,6 @@ std::optional<ModuleLine> LineNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<int> NumberFrom(std::string_view text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A pin or ground for one line; an error names what is wrong.
 struct PinChoice {
     std::optional<int> pin;
@@ -44,7 +33,7 @@ PinChoice PinFrom(std::string_view text, const std::string& line) {
     if (text == "gnd") {
         return {};
     }
-    const auto pin = NumberFrom(text);
+    const auto pin = DecimalNumber(text);
     if (!pin || *pin < 1 || *pin > 25) {
         return {std::nullopt,
                 "'" + std::string(text) + "' for " + line + " is neither a pin 1-17 nor gnd"};
@@ -97,9 +86,9 @@ private:
     std::string DataRange(std::string_view value) {
         const std::size_t dash = value.find('-');
         const auto first =
-            dash == std::string_view::npos ? std::nullopt : NumberFrom(value.substr(0, dash));
+            dash == std::string_view::npos ? std::nullopt : DecimalNumber(value.substr(0, dash));
         const auto last =
-            dash == std::string_view::npos ? std::nullopt : NumberFrom(value.substr(dash + 1));
+            dash == std::string_view::npos ? std::nullopt : DecimalNumber(value.substr(dash + 1));
         const int count =
             first && last ? (*last > *first ? *last - *first : *first - *last) + 1 : 0;
         if (count != DataLines && count != DataLines / 2) {
@@ -182,10 +171,10 @@ private:
 
 std::vector<WiringPreset> WiringPresets() {
     return {
-        {"veldrin", "E=1,RS=14,RW=gnd,D=2-9", "Veldrin's own cable (the default)"},
-        {"winamp", "E=1,RS=16,RW=14,D=2-9,E2=17", "the Winamp/LCD Smartie cable"},
-        {"lcdtime", "E=16,RS=1,RW=14,D=2-9", "the LCDtime cable"},
-        {"4bit", "E=8,RS=6,RW=gnd,D=2-5,E2=9", "LCDd's 4-bit cable, D4-D7 on pins 2-5"},
+        {"veldrin", "E=1,RS=14,RW=gnd,D=2-9", "Veldrin's own cable, R/W grounded (the default)"},
+        {"winamp", "E=1,RS=16,RW=14,D=2-9,E2=17", "8-bit with R/W, a second E for 40x4"},
+        {"lcdtime", "E=16,RS=1,RW=14,D=2-9", "8-bit with R/W, E on pin 16"},
+        {"4bit", "E=8,RS=6,RW=gnd,D=2-5,E2=9", "D4-D7 on pins 2-5, R/W grounded, E2 for 40x4"},
     };
 }
 

@@ -35,10 +35,28 @@ QString TimingText(const EmulatedModule& module) {
         .arg(QString::fromStdString(violations.back().Describe()));
 }
 
+// The cable and the clock, named where they differ from Veldrin's own module.
+QString HardwareText(const EmulatedModule& module) {
+    const ModuleOptions& options = module.Options();
+    QStringList parts;
+    if (options.wiring != VeldrinWiring()) {
+        parts << QStringLiteral("wiring %1 (%2)")
+                     .arg(QString::fromStdString(options.wiring.name),
+                          QString::fromStdString(options.wiring.Map()));
+    }
+    if (options.oscillatorKhz != DefaultOscillatorKhz) {
+        parts << QStringLiteral("oscillator %1 kHz").arg(options.oscillatorKhz);
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
 } // namespace
 
 QString ModuleStatusText(const EmulatedModule& module) {
     QStringList parts{ModeText(module), AddressText(module), TimingText(module)};
+    if (const QString hardware = HardwareText(module); !hardware.isEmpty()) {
+        parts << hardware;
+    }
     for (const std::string& request : module.Unsupported()) {
         parts << QStringLiteral("not emulated: %1").arg(QString::fromStdString(request));
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -23,14 +24,17 @@ constexpr int DotPitch = 5;  // a dot and the gap beside it
 constexpr int CellGapX = 5;  // between the cells of a row
 constexpr int CellGapY = 10; // between the rows
 constexpr int DotColumns = 5;
-constexpr int DotRows = 8;
 
 constexpr int CellWidth = DotColumns * DotPitch - (DotPitch - DotSize);
-constexpr int CellHeight = DotRows * DotPitch - (DotPitch - DotSize);
+constexpr int CellHeight(int dotRows) {
+    return dotRows * DotPitch - (DotPitch - DotSize);
+}
 constexpr int Inset = BezelWidth + GlassPadding;
 
-// The cursor's underline is the eighth dot row; the blinking block lights all.
+// The cursor's underline is the row below the glyph (the eighth dot row, or
+// the eleventh in the 5x10 font); the blinking block lights all.
 constexpr int CursorDotRow = 7;
+constexpr int LargeFontCursorDotRow = 10;
 constexpr std::uint8_t FullDotRow = 0x1F;
 
 // The controller switches the blinking cell every 409.6 ms / 2 at 250 kHz;
@@ -54,16 +58,17 @@ ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
 QSize ModuleView::sizeHint() const {
     const int columns = module_.Options().columns;
     return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
-            2 * Inset + module_.Options().lines * (CellHeight + CellGapY) - CellGapY};
+            2 * Inset + module_.Options().lines * (CellHeight(module_.DotRows()) + CellGapY) -
+                CellGapY};
 }
 
 QSize ModuleView::minimumSizeHint() const {
     return sizeHint();
 }
 
-QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn) {
+QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
     return {Inset + column * (CellWidth + CellGapX) + dotColumn * DotPitch,
-            Inset + row * (CellHeight + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
+            Inset + row * (CellHeight(dotRows) + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
 }
 
 bool ModuleView::BlinkTimerRunning() const {
@@ -105,17 +110,19 @@ void ModuleView::ToggleBlinkPhase() {
     update();
 }
 
-Glyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
-    if (!module_.State().displayOn) {
+TallGlyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
+    const ControllerState& state = module_.StateOfRow(row);
+    if (!state.displayOn) {
         return {};
     }
-    Glyph glyph = module_.GlyphAt(code);
+    TallGlyph glyph = module_.GlyphAt(row, code);
     if (module_.Cursor() == CursorCell{row, column}) {
-        if (module_.State().cursorOn) {
-            glyph[CursorDotRow] = FullDotRow;
+        const int cursorRow = module_.LargeFontShown(row) ? LargeFontCursorDotRow : CursorDotRow;
+        if (state.cursorOn) {
+            glyph[cursorRow] = FullDotRow;
         }
-        if (module_.State().blinkOn && blinkBlockShown_) {
-            glyph.fill(FullDotRow);
+        if (state.blinkOn && blinkBlockShown_) {
+            std::fill(glyph.begin(), glyph.begin() + cursorRow + 1, FullDotRow);
         }
     }
     return glyph;
@@ -132,12 +139,13 @@ void ModuleView::paintEvent(QPaintEvent*) {
     for (int row = 0; row < module_.Options().lines; ++row) {
         const std::vector<std::uint8_t> codes = module_.VisibleCodes(row);
         for (int column = 0; column < module_.Options().columns; ++column) {
-            const Glyph glyph = CellGlyph(row, column, codes.at(column));
-            for (int dotRow = 0; dotRow < DotRows; ++dotRow) {
+            const TallGlyph glyph = CellGlyph(row, column, codes.at(column));
+            for (int dotRow = 0; dotRow < module_.DotRows(); ++dotRow) {
                 for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
                     // Bit 4 is the leftmost dot of a glyph row.
                     const bool on = (glyph[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
-                    painter.fillRect(DotRect(row, column, dotRow, dotColumn), on ? lit : unlit);
+                    painter.fillRect(DotRect(row, column, dotRow, dotColumn, module_.DotRows()),
+                                     on ? lit : unlit);
                 }
             }
         }

@@ -12,7 +12,8 @@ namespace veldrin::sim {
 
 class EmulatedModule;
 
-// The module's glass as a person sees it: two or four rows of 5x8 dot cells
+// The module's glass as a person sees it: one, two or four rows of dot cells
+// (5x8, or 5x11 on a one-line module for the 5x10 font and its cursor)
 // with gaps between the dots and wider gaps between the cells, dark dots lit
 // on a green panel. Each cell shows the glyph of its character code from the character
 // ROM or the CGRAM; the cursor adds the underline on the eighth dot row, and
@@ -32,9 +33,11 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
-    // Where one dot is drawn: cell (row, column), dot row 0-7 from the top,
-    // dot column 0-4 from the left.
-    [[nodiscard]] static QRect DotRect(int row, int column, int dotRow, int dotColumn);
+    // Where one dot is drawn: cell (row, column), dot row 0-7 (0-10 on a glass
+    // of dotRows 11, see EmulatedModule::DotRows) from the top, dot column 0-4
+    // from the left.
+    [[nodiscard]] static QRect DotRect(int row, int column, int dotRow, int dotColumn,
+                                       int dotRows = 8);
 
     [[nodiscard]] bool BlinkTimerRunning() const;
 
@@ -53,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    [[nodiscard]] Glyph CellGlyph(int row, int column, std::uint8_t code) const;
+    [[nodiscard]] TallGlyph CellGlyph(int row, int column, std::uint8_t code) const;
 
     const EmulatedModule& module_;
     QTimer* blinkTimer_;

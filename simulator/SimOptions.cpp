@@ -1,6 +1,10 @@
 #include "simulator/SimOptions.h"
 
-#include <charconv>
+#include "sim/DecimalNumber.h"
+#include "sim/WiringPresets.h"
+
+#include <array>
+#include <string_view>
 
 namespace veldrin::sim {
 
@@ -10,17 +14,32 @@ CommandLine Error(const std::string& what) {
     return {std::nullopt, BadOptionExitStatus,
             "veldrin-sim: " + what + "; accepted: --columns " + ModuleWidthList("|", "|") +
                 ", --lines " + ListOf(ModuleLineCounts, "|", "|") +
-                ", --rom A00|A02, --vcd FILE, --help, --version\n"};
+                ", --rom A00|A02, --vcd FILE, --help, --version, --size WxH, --wiring "
+                "NAME|MAP, --oscillator KHZ\n"};
 }
 
-std::optional<int> NumberFrom(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end) {
-        return std::nullopt;
+// The sizes --size names: columns, lines, and for 16x1 the kind.
+struct NamedSize {
+    std::string_view name;
+    int columns;
+    int lines;
+    bool splitLine = false;
+};
+
+constexpr std::array NamedSizes{
+    NamedSize{"8x1", 8, 1},   NamedSize{"16x1", 16, 1, true}, NamedSize{"16x1a", 16, 1},
+    NamedSize{"20x1", 20, 1}, NamedSize{"40x1", 40, 1},       NamedSize{"8x2", 8, 2},
+    NamedSize{"16x2", 16, 2}, NamedSize{"20x2", 20, 2},       NamedSize{"24x2", 24, 2},
+    NamedSize{"40x2", 40, 2}, NamedSize{"16x4", 16, 4},       NamedSize{"20x4", 20, 4},
+    NamedSize{"40x4", 40, 4},
+};
+
+std::string SizeList() {
+    std::string list;
+    for (const NamedSize& size : NamedSizes) {
+        list += (list.empty() ? "" : ", ") + std::string(size.name);
     }
-    return value;
+    return list;
 }
 
 std::optional<CharacterRomVariant> RomFrom(const std::string& text) {
@@ -54,7 +73,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        if (name != "--columns" && name != "--lines" && name != "--rom" && name != "--vcd") {
+        if (name != "--columns" && name != "--lines" && name != "--rom" && name != "--vcd" &&
+            name != "--size" && name != "--wiring" && name != "--oscillator") {
             return Error(argument.starts_with("-") ? "unknown option '" + argument + "'"
                                                    : "unexpected argument '" + argument + "'");
         }
@@ -66,17 +86,47 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
 
         if (name == "--columns") {
-            const auto columns = NumberFrom(*value);
+            const auto columns = DecimalNumber(*value);
             if (!columns || !IsModuleWidth(*columns)) {
                 return Error("'" + *value + "' is not a module width for --columns");
             }
             options.module.columns = *columns;
+            options.module.splitLine = false;
         } else if (name == "--lines") {
-            const auto lines = NumberFrom(*value);
+            const auto lines = DecimalNumber(*value);
             if (!lines || !IsModuleLineCount(*lines)) {
-                return Error("'" + *value + "' is not a module's line count for --lines");
+                return Error("'" + *value +
+                             "' is not a module's line count for --lines (one-line modules: "
+                             "--size 8x1, 16x1, 16x1a, 20x1 or 40x1)");
             }
             options.module.lines = *lines;
+            options.module.splitLine = false;
+        } else if (name == "--size") {
+            const NamedSize* size = nullptr;
+            for (const NamedSize& named : NamedSizes) {
+                size = named.name == *value ? &named : size;
+            }
+            if (size == nullptr) {
+                return Error("'" + *value + "' is not a module size for --size; choose " +
+                             SizeList());
+            }
+            options.module.columns = size->columns;
+            options.module.lines = size->lines;
+            options.module.splitLine = size->splitLine;
+        } else if (name == "--wiring") {
+            WiringChoice choice = ParseWiring(*value);
+            if (!choice.wiring) {
+                return Error("--wiring " + *value + ": " + choice.error);
+            }
+            options.module.wiring = *choice.wiring;
+        } else if (name == "--oscillator") {
+            const auto khz = DecimalNumber(*value);
+            if (!khz || !IsValidOscillator(*khz)) {
+                return Error("'" + *value + "' is not an oscillator for --oscillator; give " +
+                             std::to_string(LowestOscillatorKhz) + "-" +
+                             std::to_string(HighestOscillatorKhz) + " kHz");
+            }
+            options.module.oscillatorKhz = *khz;
         } else if (name == "--rom") {
             const auto rom = RomFrom(*value);
             if (!rom) {
@@ -90,7 +140,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             options.vcdPath = *value;
         }
     }
-    if (!IsModuleSize(options.module.columns, options.module.lines)) {
+    const bool twoControllers = IsTwoControllerSize(options.module.columns, options.module.lines);
+    if (twoControllers && !options.module.wiring.HasSecondEnable()) {
+        return Error("no module has 4 lines of 40 columns; --lines 4 takes --columns " +
+                     ListOf(FourLineWidths, " or ", " or ") +
+                     ", and 40 only with a wiring that has E2, such as --wiring winamp");
+    }
+    if (!twoControllers && !IsModuleSize(options.module.columns, options.module.lines)) {
         return Error("no module has " + std::to_string(options.module.lines) + " lines of " +
                      std::to_string(options.module.columns) +
                      " columns; --lines 4 takes --columns " +
@@ -99,8 +155,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return {options, 0, {}};
 }
 
+std::string WiringHelp() {
+    std::string text;
+    for (const WiringPreset& preset : WiringPresets()) {
+        std::string name(preset.name);
+        name.resize(9, ' ');
+        text += "                   " + name + std::string(preset.map) + "\n" +
+                "                            " + std::string(preset.about) + "\n";
+    }
+    return text;
+}
+
 std::string UsageText() {
-    return "Usage: veldrin-sim [--columns N] [--lines 2|4] [--rom A00|A02] [--vcd FILE]\n"
+    return "Usage: veldrin-sim [--columns N] [--lines 2|4] [--size WxH] [--rom A00|A02]\n"
+           "                   [--wiring NAME|MAP] [--oscillator KHZ] [--vcd FILE]\n"
            "       veldrin-sim --help | --version\n"
            "\n"
            "Runs the Veldrin test panel on a simulated HD44780 module, drawn in a window of\n"
@@ -116,6 +184,26 @@ std::string UsageText() {
            ListOf(FourLineWidths, ", ", " or ") +
            "\n"
            "                 characters wide, lines 3 and 4 continuing lines 1 and 2\n"
+           "  --size WxH     the module's size, columns x lines, one-line and two-controller\n"
+           "                 modules too: 8x1, 16x1, 16x1a, 20x1, 40x1, 8x2, 16x2, 20x2,\n"
+           "                 24x2, 40x2, 16x4, 20x4 or 40x4. 16x1 is the common kind,\n"
+           "                 addressed as 8x2 (its right half shows the second line, from\n"
+           "                 0x40); 16x1a shows 16 positions of one line from 0x00; 40x4 has\n"
+           "                 two controllers, lines 1-2 on E and 3-4 on E2, and needs a\n"
+           "                 wiring with E2. One-line modules draw the 5x10 font (F=1)\n"
+           "  --wiring NAME|MAP  the cable from the port's pins to the module's lines\n"
+           "                 (default veldrin), a preset:\n" +
+           WiringHelp() +
+           "                 or a map of one's own: each of E, RS, RW, E2 on a pin 1-17 or\n"
+           "                 gnd, and D=a-b for D0-D7 on 8 pins or D4-D7 on 4 (a 4-bit cable),\n"
+           "                 or D0=..D7= one by one, e.g. E=1,RS=14,RW=gnd,D=2-9\n"
+           "  --oscillator KHZ  the controller's clock, " +
+           std::to_string(LowestOscillatorKhz) + "-" + std::to_string(HighestOscillatorKhz) +
+           " kHz (default " + std::to_string(DefaultOscillatorKhz) +
+           ");\n"
+           "                 instructions run 37 us, Clear and Home 1.52 ms at 270 kHz,\n"
+           "                 longer on a slower clock (190 kHz for the slow clones); the\n"
+           "                 busy flag reads busy that long, and a write before then is lost\n"
            "  --rom A00|A02  the character ROM (default A00):\n"
            "                 A00, Japanese: ASCII with the yen sign and two arrows, katakana\n"
            "                 and Japanese punctuation, Greek letters and mathematical symbols\n"

@@ -28,8 +28,9 @@ struct CommandLine {
 inline constexpr int BadOptionExitStatus = 2;
 
 // Reads the arguments after the program's name. Accepts --columns N,
-// --lines 2|4, --rom A00|A02, --vcd FILE (each also as --name=value), --help
-// and --version. A size no module comes in (IsModuleSize) is a bad option.
+// --lines 2|4, --size WxH, --rom A00|A02, --wiring NAME|MAP, --oscillator KHZ,
+// --vcd FILE (each also as --name=value), --help and --version. A size no
+// module comes in (IsModuleSize; 40x4 only on a wiring with E2) is a bad option.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 [[nodiscard]] std::string UsageText();

@@ -17,7 +17,8 @@ void VisibleTextEcho::Report() {
     const std::string blank(static_cast<std::size_t>(module_.Options().columns), ' ');
     std::string text;
     for (int row = 0; row < module_.Options().lines; ++row) {
-        text += "|" + (module_.State().displayOn ? module_.VisibleText(row) : blank) + "|\n";
+        text +=
+            "|" + (module_.StateOfRow(row).displayOn ? module_.VisibleText(row) : blank) + "|\n";
     }
     if (text != lastPrinted_) {
         lines_ << text << std::flush;

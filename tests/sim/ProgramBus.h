@@ -166,6 +166,17 @@ private:
     std::int64_t nextNs_ = ReadyNs;
 };
 
+// A module of that size on a cable named by a preset or a map, at the oscillator.
+inline ModuleOptions ModuleOn(std::string_view wiring, int columns = 16, int lines = 2,
+                              int oscillatorKhz = DefaultOscillatorKhz) {
+    ModuleOptions options;
+    options.columns = columns;
+    options.lines = lines;
+    options.wiring = ParseWiring(wiring).wiring.value();
+    options.oscillatorKhz = oscillatorKhz;
+    return options;
+}
+
 // The datasheet's initialisation by instruction: three 0x3 nibbles with
 // their waits, then 0x2 on a 4-bit cable (or a fourth 8-bit function set),
 // then the function set proper and the usual start.

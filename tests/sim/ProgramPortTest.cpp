@@ -15,18 +15,8 @@ using fixture::Line;
 using fixture::LineLevels;
 using fixture::ProgramBus;
 
-Wiring WiringOf(const std::string& text) {
-    const WiringChoice choice = ParseWiring(text);
-    EXPECT_TRUE(choice.wiring) << choice.error;
-    return choice.wiring.value_or(VeldrinWiring());
-}
-
-ModuleOptions On(const std::string& wiring, int columns = 16, int lines = 2) {
-    ModuleOptions options;
-    options.columns = columns;
-    options.lines = lines;
-    options.wiring = WiringOf(wiring);
-    return options;
+ModuleOptions On(const std::string& wiring) {
+    return fixture::ModuleOn(wiring);
 }
 
 TEST(ProgramPort, RegistersReadBackAsOnARealPort) {

@@ -1,4 +1,5 @@
 #include "tests/sim/DrivenModule.h"
+#include "tests/sim/ProgramBus.h"
 
 #include "simulator/ModuleView.h"
 
@@ -86,6 +87,8 @@ private slots:
     void CgramPatternIsDrawnForItsCode();
     void DisplayOffLightsNoDot();
     void BlinkAlternatesFullBlockAndCharacterOnlyWhileOn();
+    void OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow();
+    void FortyByFourDrawsEachControllersHalfByItsOwnDisplayControl();
     void AssistiveTechnologyReadsTheLinesOfTheGlass_data();
     void AssistiveTechnologyReadsTheLinesOfTheGlass();
 };
@@ -210,6 +213,53 @@ void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {
     display.driver.WriteInstruction(DisplayOff);
     view.Refresh();
     QVERIFY(!view.BlinkTimerRunning());
+}
+
+void ModuleViewTest::OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow() {
+    using veldrin::sim::Register;
+    using veldrin::sim::TallGlyph;
+    constexpr int TallRows = 11;
+    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("veldrin", 8, 1));
+    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x34); // one line, 5x10
+    const TallGlyph pattern{0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00, 0x0E, 0x04, 0x00};
+    bus.Instruction(SetCgramAddress | 0x10); // pattern 1 of the 5x10 font
+    for (const std::uint8_t row : pattern) {
+        bus.Write(Register::Data, row);
+    }
+    bus.Instruction(SetDdramAddress);
+    bus.Write(Register::Data, 0x03); // shows pattern 1; the cursor moves to cell 1
+    bus.Instruction(0x0E);           // display and underline on
+
+    ModuleView view(bus.Module());
+    const QImage picture = Picture(view);
+    QVERIFY(view.height() > ModuleView::DotRect(0, 0, TallRows - 1, 0, TallRows).bottom());
+    for (int dotRow = 0; dotRow < TallRows; ++dotRow) {
+        for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
+            const QPoint at = ModuleView::DotRect(0, 0, dotRow, dotColumn, TallRows).center();
+            const QPoint cursor = ModuleView::DotRect(0, 1, dotRow, dotColumn, TallRows).center();
+            const bool patternDot = (pattern[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
+            QCOMPARE((picture.pixel(at) & RGB_MASK) == (ModuleView::LitDot & RGB_MASK), patternDot);
+            // The underline is the eleventh row, below the ten of the font.
+            QCOMPARE((picture.pixel(cursor) & RGB_MASK) == (ModuleView::LitDot & RGB_MASK),
+                     dotRow == TallRows - 1);
+        }
+    }
+}
+
+void ModuleViewTest::FortyByFourDrawsEachControllersHalfByItsOwnDisplayControl() {
+    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("winamp", 40, 4));
+    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38);
+    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38, true);
+    bus.Text("top");
+    bus.Text("bottom", true);
+    bus.Instruction(DisplayOff); // the first controller only
+
+    ModuleView view(bus.Module());
+    const QImage picture = Picture(view);
+    QCOMPARE(DotsIn(DrawnGlyph(picture, 0, 0)), 0);
+    QCOMPARE(DrawnGlyph(picture, 2, 0), bus.Module().GlyphAt('b'));
+    QCOMPARE(view.VisibleLines(), QString("top" + QString(37, ' ') + "\n" + QString(40, ' ') +
+                                          "\nbottom" + QString(34, ' ') + "\n" + QString(40, ' ')));
 }
 
 void ModuleViewTest::AssistiveTechnologyReadsTheLinesOfTheGlass_data() {

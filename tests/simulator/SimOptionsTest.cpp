@@ -17,6 +17,8 @@ private slots:
     void AcceptedCommandLinesGiveTheirOptions();
     void BadCommandLinesGiveOneLineNamingWhatIsAccepted_data();
     void BadCommandLinesGiveOneLineNamingWhatIsAccepted();
+    void HardwareOptionsGiveSizeWiringAndOscillator_data();
+    void HardwareOptionsGiveSizeWiringAndOscillator();
     void HelpPrintsUsageAndSucceeds();
     void VersionPrintsOneLineAndSucceeds();
 };
@@ -89,6 +91,23 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
     QTest::newRow("Qt's own option")
         << Arguments{"-platform", "offscreen"} << "unknown option '-platform'";
     QTest::newRow("stray argument") << Arguments{"16"} << "unexpected argument '16'";
+    QTest::newRow("size not made") << Arguments{"--size", "24x1"}
+                                   << "'24x1' is not a module size for --size; choose 8x1, 16x1";
+    QTest::newRow("one line by --lines")
+        << Arguments{"--lines", "1"} << "one-line modules: --size 8x1, 16x1, 16x1a";
+    QTest::newRow("40x4 on one E")
+        << Arguments{"--size", "40x4"} << "40 only with a wiring that has E2";
+    QTest::newRow("40x4 on lcdtime")
+        << Arguments{"--wiring", "lcdtime", "--columns", "40", "--lines", "4"}
+        << "40 only with a wiring that has E2";
+    QTest::newRow("unknown wiring")
+        << Arguments{"--wiring", "serial"} << "--wiring serial: 'serial' is no wiring";
+    QTest::newRow("pin twice") << Arguments{"--wiring=E=1,RS=1,D=2-9"}
+                               << "pin 1 carries both E and RS";
+    QTest::newRow("oscillator too slow")
+        << Arguments{"--oscillator", "50"}
+        << "'50' is not an oscillator for --oscillator; give 100-1000 kHz";
+    QTest::newRow("oscillator not a number") << Arguments{"--oscillator=fast"} << "'fast'";
 }
 
 void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
@@ -109,12 +128,61 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     QVERIFY(message.endsWith('\n'));
 }
 
+void SimOptionsTest::HardwareOptionsGiveSizeWiringAndOscillator_data() {
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("splitLine");
+    QTest::addColumn<QString>("wiring");
+    QTest::addColumn<int>("oscillatorKhz");
+
+    QTest::newRow("defaults") << Arguments{} << 16 << 2 << false << "veldrin" << 270;
+    QTest::newRow("8x1") << Arguments{"--size", "8x1"} << 8 << 1 << false << "veldrin" << 270;
+    QTest::newRow("16x1 as 8x2") << Arguments{"--size=16x1"} << 16 << 1 << true << "veldrin" << 270;
+    QTest::newRow("16x1 one line")
+        << Arguments{"--size", "16x1a"} << 16 << 1 << false << "veldrin" << 270;
+    QTest::newRow("--columns after --size keeps the lines")
+        << Arguments{"--size", "16x1", "--columns", "20"} << 20 << 1 << false << "veldrin" << 270;
+    QTest::newRow("40x4 on winamp")
+        << Arguments{"--size", "40x4", "--wiring", "winamp"} << 40 << 4 << false << "winamp" << 270;
+    QTest::newRow("40x4 on 4bit by columns and lines")
+        << Arguments{"--wiring=4bit", "--columns", "40", "--lines", "4"} << 40 << 4 << false
+        << "4bit" << 270;
+    QTest::newRow("custom map and a slow clone")
+        << Arguments{"--wiring", "E=1,RS=14,RW=16,D=2-5", "--oscillator", "190"} << 16 << 2 << false
+        << "custom" << 190;
+}
+
+void SimOptionsTest::HardwareOptionsGiveSizeWiringAndOscillator() {
+    QFETCH(Arguments, arguments);
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+    QFETCH(bool, splitLine);
+    QFETCH(QString, wiring);
+    QFETCH(int, oscillatorKhz);
+
+    const auto commandLine = ParseCommandLine(arguments);
+    QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
+    const auto& module = commandLine.options->module;
+    QCOMPARE(module.columns, columns);
+    QCOMPARE(module.lines, lines);
+    QCOMPARE(module.splitLine, splitLine);
+    QCOMPARE(QString::fromStdString(module.wiring.name), wiring);
+    QCOMPARE(module.oscillatorKhz, oscillatorKhz);
+}
+
 void SimOptionsTest::HelpPrintsUsageAndSucceeds() {
     for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"--columns", "8", "-h"}}) {
         const auto commandLine = ParseCommandLine(arguments);
         QVERIFY(!commandLine.options);
         QCOMPARE(commandLine.exitStatus, 0);
         QVERIFY(commandLine.message.starts_with("Usage: veldrin-sim "));
+        // Each preset with its pins.
+        for (const char* preset :
+             {"veldrin  E=1,RS=14,RW=gnd,D=2-9", "winamp   E=1,RS=16,RW=14,D=2-9,E2=17",
+              "lcdtime  E=16,RS=1,RW=14,D=2-9", "4bit     E=8,RS=6,RW=gnd,D=2-5,E2=9"}) {
+            QVERIFY2(commandLine.message.find(preset) != std::string::npos, preset);
+        }
     }
 }
 
