@@ -83,6 +83,16 @@ if run ppdev 0 -- ./ppdev-text "Hello ppdev"; then
     refuse ppdev err "FAIL"
 fi
 
+# The busy flag and the address counter read back over ppdev, on a cable with R/W.
+if run ppdev-busy 0 --wiring winamp -- ./ppdev-busy "Busy flag"; then
+    expect ppdev-busy out "|Busy flag       |"
+    expect ppdev-busy out "ppdev-busy: busy after clear seen, address 0x09"
+    # PPCLAIM puts a new descriptor's control value 0x0C on the port, which
+    # on this cable raises E with R/W high while the data lines drive out:
+    # the only rules broken, before the program's first write.
+    expect ppdev-busy err "veldrin-sim: timing: 3 violations: tAS 1, tAH 1, bus contention 1"
+fi
+
 if run outb 0 -- ./outb-text "Hello outb"; then
     expect outb out "|Hello outb      |"
     expect outb err "veldrin-sim: timing: no rule broken"

@@ -16,7 +16,7 @@ enum {
 
 typedef void (*write_register)(int control, unsigned char value);
 
-static void wait_ns(long ns) {
+static inline void wait_ns(long ns) {
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     do {
@@ -25,7 +25,7 @@ static void wait_ns(long ns) {
 }
 
 /* One byte: data set up, E high for 1 us, E low, then the instruction's run time. */
-static void send_byte(write_register write, int data_register, unsigned char byte, long run_ns) {
+static inline void send_byte(write_register write, int data_register, unsigned char byte, long run_ns) {
     int rest = data_register ? CONTROL_DATA_REST : CONTROL_INSTRUCTION_REST;
     int pulse = data_register ? CONTROL_DATA_PULSE : CONTROL_INSTRUCTION_PULSE;
     write(1, (unsigned char)rest);
@@ -38,7 +38,7 @@ static void send_byte(write_register write, int data_register, unsigned char byt
 }
 
 /* Function set 8-bit, two lines; display on; clear; entry increment. */
-static void initialise(write_register write) {
+static inline void initialise(write_register write) {
     send_byte(write, 0, 0x38, 50000);
     send_byte(write, 0, 0x38, 50000);
     send_byte(write, 0, 0x0C, 50000);
@@ -46,7 +46,7 @@ static void initialise(write_register write) {
     send_byte(write, 0, 0x06, 50000);
 }
 
-static void show(write_register write, const char* text) {
+static inline void show(write_register write, const char* text) {
     for (; *text != '\0'; ++text) {
         send_byte(write, 1, (unsigned char)*text, 50000);
     }
