@@ -1,4 +1,5 @@
 #include "bench/CostBenchmarks.h"
+#include "bench/LinkCost.h"
 #include "bench/NameValueReporter.h"
 #include "bench/OperationDurations.h"
 #include "bench/WaitOvershoot.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     veldrin::bench::RegisterCostBenchmarks();
     veldrin::bench::RegisterWaitOvershoot();
     veldrin::bench::RegisterOperationDurations();
+    veldrin::bench::RegisterLinkCost();
     veldrin::bench::NameValueReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
