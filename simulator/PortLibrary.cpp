@@ -15,7 +15,7 @@ std::optional<std::string> FindPortLibrary(std::string& message) {
         return std::nullopt;
     }
     const std::filesystem::path library =
-        executable.parent_path().parent_path() / VELDRIN_LIBDIR / "veldrin" / "libveldrin-port.so";
+        executable.parent_path().parent_path() / VELDRIN_PORT_LIBRARY_DIR / "libveldrin-port.so";
     if (::access(library.c_str(), R_OK) != 0) {
         message = "veldrin-sim: its port library is missing: " + library.string() +
                   "; build the target veldrin-port, or install veldrin again\n";

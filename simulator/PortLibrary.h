@@ -6,9 +6,9 @@
 namespace veldrin::sim {
 
 // The port library that veldrin-sim preloads into the program, where the
-// build and the installation both put it: LIBDIR/veldrin/libveldrin-port.so
-// under the folder above the one that holds the veldrin-sim executable
-// (build/simulator/../lib/veldrin, /usr/bin/../lib/x86_64-linux-gnu/veldrin).
+// build and the installation both put it: LIBDIR/veldrin/preload/ under the
+// folder above the one that holds the veldrin-sim executable
+// (build/simulator/../lib/veldrin/preload, /usr/bin/../lib/veldrin/preload).
 // nullopt, with `message` saying where it looked, when it is not there.
 [[nodiscard]] std::optional<std::string> FindPortLibrary(std::string& message);
 

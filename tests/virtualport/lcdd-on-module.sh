@@ -5,12 +5,12 @@
 # its server screen show, SIGTERM to veldrin-sim ends it with its goodbye
 # screen, and the summary reports its timing. Waits are bounded polls.
 #
-# Usage: lcdd-on-module.sh VELDRIN-SIM PORT-LIBRARY LIBDIR LCDD
+# Usage: lcdd-on-module.sh VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR LCDD
 set -uo pipefail
 
 sim=$1
 library=$2
-libdir=$3
+library_dir=$3
 lcdd=$4
 . "$(dirname "$0")/../support/checks.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
@@ -23,10 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$work"
-mkdir -p "$work/bin" "$work/$libdir/veldrin" "$work/tmp"
+mkdir -p "$work/bin" "$work/$library_dir" "$work/tmp"
 chmod 1777 "$work/tmp"
 cp "$sim" "$work/bin/veldrin-sim"
-cp "$library" "$work/$libdir/veldrin/"
+cp "$library" "$work/$library_dir/"
 chmod -R a+rX "$work"
 
 as_user=()

@@ -7,26 +7,26 @@
 # Each run's text on the module is read from the echo lines on standard
 # output; its summary and reports from standard error. Waits are bounded polls.
 #
-# Usage: programs-on-module.sh VELDRIN-SIM PORT-LIBRARY LIBDIR PROGRAMS-DIR SOURCE-DIR
+# Usage: programs-on-module.sh VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR PROGRAMS-DIR SOURCE-DIR
 set -uo pipefail
 
 sim=$1
 library=$2
-libdir=$3
+library_dir=$3
 programs=$4
 source=$5
 . "$(dirname "$0")/../support/checks.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
 
 # A copy that an ordinary user can reach wherever the build lies: the
-# program, and its library where it looks for it (LIBDIR/veldrin beside bin/).
+# program, and its library where it looks for it (LIBRARY-DIR from the folder above bin/).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-mkdir -p "$work/bin" "$work/$libdir/veldrin" "$work/programs" "$work/tmp"
+mkdir -p "$work/bin" "$work/$library_dir" "$work/programs" "$work/tmp"
 chmod 1777 "$work/tmp"
 cp "$sim" "$work/bin/veldrin-sim"
-cp "$library" "$work/$libdir/veldrin/"
+cp "$library" "$work/$library_dir/"
 cp "$programs"/* "$source/ppdev-text.py" "$work/programs/"
 chmod -R a+rX "$work"
 touch "$work/programs/not-executable"
