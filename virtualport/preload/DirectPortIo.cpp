@@ -17,6 +17,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/io.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -29,8 +30,9 @@ constexpr std::uint8_t AllRegisters = (1U << PortRegisterCount) - 1;
 // The process's state of direct port I/O. A signal handler is handed no
 // argument to carry it in, so it lives in the process, as the dispositions do.
 struct DirectIo {
-    std::mutex lock; // orders the link's requests, across threads
-    int socket = -1; // the process's connection, made on its first in or out
+    std::mutex lock;       // orders the link's requests, across threads
+    int socket = -1;       // the process's connection, made on its first in or out
+    ino_t socketInode = 0; // to tell that the descriptor is still that connection
     std::atomic<std::uint8_t> grantedByIoperm{0}; // one bit a register
     std::atomic<bool> grantedByIopl{false};
     bool installed = false;
@@ -98,11 +100,20 @@ std::optional<Reply> SendDirect(Operation operation, unsigned port, std::uint8_t
     DirectIo& state = State();
     const std::lock_guard guard(state.lock);
     request.timeNs = MonotonicNowNs();
+    // A program that closes every descriptor (a daemon starting) closes the
+    // connection too, and may reuse its number for a file of its own: the
+    // request then goes over a new connection, never into that file.
+    struct stat status {};
+    if (state.socket >= 0 &&
+        (::fstat(state.socket, &status) != 0 || status.st_ino != state.socketInode)) {
+        state.socket = -1;
+    }
     if (state.socket < 0) {
         state.socket = ConnectLink(LinkSettings().socketPath.c_str(), true);
-        if (state.socket < 0) {
+        if (state.socket < 0 || ::fstat(state.socket, &status) != 0) {
             return std::nullopt;
         }
+        state.socketInode = status.st_ino;
     }
     return Exchange(state.socket, request);
 }

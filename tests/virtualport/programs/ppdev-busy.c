@@ -1,7 +1,9 @@
 /* Drives the module over ppdev on the winamp cable (E on pin 1, R/W on pin
  * 14, RS on pin 16, D0-D7 on pins 2-9), waiting on the busy flag instead of
- * fixed times, as a careful program does; prints how often the flag was
- * seen set after Clear and the address counter after the text.
+ * fixed times, as a careful program does; prints whether the flag read busy
+ * right after Clear and the address counter after the text. Run on a 100 kHz
+ * module, whose Clear takes 4.1 ms: a first read within 3 ms of it must find
+ * the flag set; a later one (a loaded machine) proves nothing and says so.
  * Usage: ppdev-busy TEXT */
 #include "module-bus.h"
 
@@ -76,15 +78,27 @@ int main(int argc, char** argv) {
     write_byte(0, 0x0C);
     wait_ready();
     write_byte(0, 0x01);
-    const int busy_after_clear = wait_ready();
+    struct timespec cleared, read;
+    clock_gettime(CLOCK_MONOTONIC, &cleared);
+    const int busy_after_clear = read_busy() & 0x80;
+    clock_gettime(CLOCK_MONOTONIC, &read);
+    const long read_us =
+        (read.tv_sec - cleared.tv_sec) * 1000000L + (read.tv_nsec - cleared.tv_nsec) / 1000;
+    wait_ready();
     write_byte(0, 0x06);
     wait_ready();
     for (const char* c = text; *c != '\0'; ++c) {
         write_byte(1, (unsigned char)*c);
         wait_ready();
     }
-    printf("ppdev-busy: busy after clear %s, address 0x%02x\n",
-           busy_after_clear > 0 ? "seen" : "never seen", read_busy() & 0x7F);
+    if (busy_after_clear) {
+        printf("ppdev-busy: busy after clear seen\n");
+    } else if (read_us >= 3000) {
+        printf("ppdev-busy: busy after clear read late (%ld us)\n", read_us);
+    } else {
+        printf("ppdev-busy: FAIL: not busy %ld us after clear\n", read_us);
+    }
+    printf("ppdev-busy: address 0x%02x\n", read_busy() & 0x7F);
     ioctl(port, PPRELEASE);
     close(port);
     return 0;
