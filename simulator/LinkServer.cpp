@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,30 +96,45 @@ bool LinkServer::TakeOnce() {
     std::vector<IncomingRequest> batch;
     std::vector<ConnectionId> ended;
     for (const auto& [id, connection] : connections_) {
+        // Up to a few dozen messages a system call: a program that writes
+        // fast sends many before this pass comes.
+        constexpr unsigned Burst = 64;
+        std::array<virtualport::Request, Burst> requests{};
+        std::array<iovec, Burst> parts{};
+        std::array<mmsghdr, Burst> messages{};
+        for (unsigned i = 0; i < Burst; ++i) {
+            parts[i] = {&requests[i], sizeof requests[i]};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
         for (;;) {
-            virtualport::Request request;
-            const ssize_t received =
-                ::recv(connection.socket, &request, sizeof request, MSG_DONTWAIT | MSG_TRUNC);
-            if (received == sizeof request) {
-                batch.push_back({id, request});
-                continue;
+            const int received =
+                ::recvmmsg(connection.socket, messages.data(), Burst, MSG_DONTWAIT, nullptr);
+            if (received <= 0) {
+                if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    ended.push_back(id);
+                }
+                break;
             }
-            if (received > 0) {
-                // Not a request: a write() of the program's own on its ppdev
-                // descriptor, which this port does not carry out.
-                if (!reportedBadMessage_) {
+            for (int i = 0; i < received; ++i) {
+                const mmsghdr& message = messages[static_cast<unsigned>(i)];
+                if (message.msg_len == sizeof(virtualport::Request) &&
+                    (message.msg_hdr.msg_flags & MSG_TRUNC) == 0) {
+                    batch.push_back({id, requests[static_cast<unsigned>(i)]});
+                } else if (!reportedBadMessage_) {
+                    // Not a request: a write() of the program's own on its
+                    // ppdev descriptor, which this port does not carry out.
                     reportedBadMessage_ = true;
                     std::cerr << "veldrin-sim: the program wrote data to its ppdev descriptor "
                                  "with write(); the emulated port takes the ioctls alone, and "
                                  "the data was dropped\n"
                               << std::flush;
                 }
-                continue;
+                messages[static_cast<unsigned>(i)].msg_hdr.msg_flags = 0;
             }
-            if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                ended.push_back(id);
+            if (static_cast<unsigned>(received) < Burst) {
+                break;
             }
-            break;
         }
     }
     if (batch.empty() && ended.empty()) {
