@@ -116,8 +116,15 @@ bool LinkServer::TakeOnce() {
                 }
                 break;
             }
+            bool end = false;
             for (int i = 0; i < received; ++i) {
                 const mmsghdr& message = messages[static_cast<unsigned>(i)];
+                if (message.msg_len == 0) {
+                    // The connection's end, after what came before it: recvmmsg
+                    // gives it as an empty message (the protocol sends none).
+                    end = true;
+                    break;
+                }
                 if (message.msg_len == sizeof(virtualport::Request) &&
                     (message.msg_hdr.msg_flags & MSG_TRUNC) == 0) {
                     batch.push_back({id, requests[static_cast<unsigned>(i)]});
@@ -131,6 +138,10 @@ bool LinkServer::TakeOnce() {
                               << std::flush;
                 }
                 messages[static_cast<unsigned>(i)].msg_hdr.msg_flags = 0;
+            }
+            if (end) {
+                ended.push_back(id);
+                break;
             }
             if (static_cast<unsigned>(received) < Burst) {
                 break;
