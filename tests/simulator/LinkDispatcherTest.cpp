@@ -1,5 +1,7 @@
 #include "simulator/LinkDispatcher.h"
 
+#include "tests/simulator/RecordingTimedPort.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,24 +14,8 @@ using virtualport::Request;
 
 constexpr std::int64_t PowerOnNs = 1'000'000'000;
 
-struct PortAccess {
-    PortRegister reg;
-    std::uint8_t value;
-    std::int64_t timeNs;
-    friend bool operator==(const PortAccess&, const PortAccess&) = default;
-};
-
-class RecordingTimedPort final : public TimedPort {
-public:
-    void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
-        accesses.push_back({reg, value, timeNs});
-    }
-    std::uint8_t Read(PortRegister reg, std::int64_t timeNs) override {
-        accesses.push_back({reg, 0xFF, timeNs});
-        return 0x42;
-    }
-    std::vector<PortAccess> accesses;
-};
+using fixture::PortAccess;
+using fixture::RecordingTimedPort;
 
 IncomingRequest Direct(ConnectionId connection, Operation operation, std::uint8_t reg,
                        std::uint8_t value, std::int64_t programNs) {
@@ -43,6 +29,7 @@ IncomingRequest Direct(ConnectionId connection, Operation operation, std::uint8_
 
 TEST(LinkDispatcher, ABatchRunsInTheProgramsTimeOrderAndTimeNeverRunsBack) {
     RecordingTimedPort port;
+    port.answers[2] = 0x42;
     LinkDispatcher dispatcher(port, PowerOnNs);
     // Two processes' connections, taken in one batch: the second's write
     // came first. The last request was sent before the batch but stamped
@@ -57,7 +44,7 @@ TEST(LinkDispatcher, ABatchRunsInTheProgramsTimeOrderAndTimeNeverRunsBack) {
     const std::vector<PortAccess> expected{{PortRegister::Data, 0x22, 100},
                                            {PortRegister::Control, 0x0E, 100},
                                            {PortRegister::Data, 0x11, 300},
-                                           {PortRegister::Control, 0xFF, 400},
+                                           {PortRegister::Control, 0, 400, true},
                                            {PortRegister::Data, 0x33, 400}};
     EXPECT_EQ(port.accesses, expected);
     ASSERT_EQ(replies.size(), 1U);

@@ -1,5 +1,7 @@
 #include "simulator/PpdevPort.h"
 
+#include "tests/simulator/RecordingTimedPort.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,24 +15,7 @@ namespace {
 using virtualport::Operation;
 using virtualport::Request;
 
-struct PortAccess {
-    PortRegister reg;
-    std::uint8_t value;
-    std::int64_t timeNs;
-    friend bool operator==(const PortAccess&, const PortAccess&) = default;
-};
-
-// Records the writes; reads answer a fixed status and data byte.
-class RecordingTimedPort final : public TimedPort {
-public:
-    void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
-        writes.push_back({reg, value, timeNs});
-    }
-    std::uint8_t Read(PortRegister reg, std::int64_t) override {
-        return reg == PortRegister::Status ? 0x7F : 0x5A;
-    }
-    std::vector<PortAccess> writes;
-};
+using fixture::PortAccess;
 
 Request Call(Operation operation, std::int32_t argument = 0, std::int64_t argument2 = 0) {
     Request request;
@@ -56,7 +41,7 @@ protected:
         return last.reply ? last.reply->error : -1;
     }
 
-    RecordingTimedPort port;
+    fixture::RecordingTimedPort port;
     PpdevPort ppdev{port};
     PpdevPort::Outcome last;
 };
@@ -69,7 +54,7 @@ TEST_F(PpdevPortTest, RegisterCallsNeedTheClaimAndASecondClaimIsRefused) {
         EXPECT_EQ(Error(1, Call(operation)), EINVAL) << static_cast<int>(operation);
     }
     EXPECT_EQ(ppdev.DroppedWrites(), 1);
-    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(port.accesses.empty());
     EXPECT_EQ(Error(1, Call(Operation::Claim)), 0);
     EXPECT_EQ(Error(1, Call(Operation::Claim)), EINVAL);
 }
@@ -77,18 +62,18 @@ TEST_F(PpdevPortTest, RegisterCallsNeedTheClaimAndASecondClaimIsRefused) {
 TEST_F(PpdevPortTest, ClaimPutsTheDescriptorsControlBackAndReleaseKeepsIt) {
     ASSERT_EQ(Error(1, Call(Operation::Claim), 100), 0);
     // A new descriptor's control value: pin 16 high, pins 1, 14 and 17 high too.
-    EXPECT_EQ(port.writes, (std::vector<PortAccess>{{PortRegister::Control, 0x0C, 100}}));
+    EXPECT_EQ(port.accesses, (std::vector<PortAccess>{{PortRegister::Control, 0x0C, 100}}));
     ASSERT_EQ(Error(1, Write(Operation::WriteControl, 0x0F), 200), 0);
     ASSERT_EQ(Error(1, Call(Operation::Release), 300), 0);
     ASSERT_EQ(Error(1, Call(Operation::Claim), 400), 0);
-    EXPECT_EQ(port.writes.back(), (PortAccess{PortRegister::Control, 0x0F, 400}));
+    EXPECT_EQ(port.accesses.back(), (PortAccess{PortRegister::Control, 0x0F, 400}));
     ASSERT_EQ(Error(1, Call(Operation::ReadControl)), 0);
     EXPECT_EQ(last.reply->value, 0x0F);
 }
 
 TEST_F(PpdevPortTest, ControlWritesTouchTheFourLinesAndTheDirectionBitTurnsTheDataLines) {
     ASSERT_EQ(Error(1, Call(Operation::Claim)), 0);
-    port.writes.clear();
+    port.accesses.clear();
     // The interrupt enable never reaches the port; bit 5 turns the data lines in first.
     ASSERT_EQ(Error(1, Write(Operation::WriteControl, 0x3B), 10), 0);
     // The frob: Init toggled, the rest kept.
@@ -98,7 +83,7 @@ TEST_F(PpdevPortTest, ControlWritesTouchTheFourLinesAndTheDirectionBitTurnsTheDa
                                            {PortRegister::Control, 0x2B, 10},
                                            {PortRegister::Control, 0x2F, 20},
                                            {PortRegister::Control, 0x0F, 30}};
-    EXPECT_EQ(port.writes, expected);
+    EXPECT_EQ(port.accesses, expected);
     ASSERT_EQ(Error(1, Call(Operation::ReadControl)), 0);
     EXPECT_EQ(last.reply->value, 0x0F);
     ASSERT_EQ(Error(1, Call(Operation::ReadStatus)), 0);
@@ -111,7 +96,7 @@ TEST_F(PpdevPortTest, AClaimWaitsForTheHolderToReleaseYieldOrClose) {
     ASSERT_EQ(Error(1, Call(Operation::Release), 50), 0);
     ASSERT_EQ(last.grants.size(), 1U);
     EXPECT_EQ(last.grants[0].handle, 2U);
-    EXPECT_EQ(port.writes.back(), (PortAccess{PortRegister::Control, 0x0C, 50}));
+    EXPECT_EQ(port.accesses.back(), (PortAccess{PortRegister::Control, 0x0C, 50}));
 
     // A yield with a claim waiting hands the port over and waits for it back.
     EXPECT_EQ(Error(1, Call(Operation::Claim)), -1);

@@ -14,6 +14,7 @@ library_dir=$3
 lcdd=$4
 . "$(dirname "$0")/../support/checks.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
+. "$(dirname "$0")/ordinary-user.sh"
 
 work=$(mktemp -d)
 pid=
@@ -22,18 +23,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-chmod 755 "$work"
-mkdir -p "$work/bin" "$work/$library_dir" "$work/tmp"
-chmod 1777 "$work/tmp"
-cp "$sim" "$work/bin/veldrin-sim"
-cp "$library" "$work/$library_dir/"
-chmod -R a+rX "$work"
-
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-export QT_QPA_PLATFORM=offscreen TMPDIR=$work/tmp
+copy_for_ordinary_user "$sim" "$library" "$library_dir"
 
 show() {
     echo "--- standard output:" >&2

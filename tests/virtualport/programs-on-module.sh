@@ -17,25 +17,15 @@ programs=$4
 source=$5
 . "$(dirname "$0")/../support/checks.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
+. "$(dirname "$0")/ordinary-user.sh"
 
-# A copy that an ordinary user can reach wherever the build lies: the
-# program, and its library where it looks for it (LIBRARY-DIR from the folder above bin/).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
-mkdir -p "$work/bin" "$work/$library_dir" "$work/programs" "$work/tmp"
-chmod 1777 "$work/tmp"
-cp "$sim" "$work/bin/veldrin-sim"
-cp "$library" "$work/$library_dir/"
+copy_for_ordinary_user "$sim" "$library" "$library_dir"
+mkdir "$work/programs"
 cp "$programs"/* "$source/ppdev-text.py" "$work/programs/"
-chmod -R a+rX "$work"
+chmod -R a+rX "$work/programs"
 touch "$work/programs/not-executable"
-
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-export QT_QPA_PLATFORM=offscreen TMPDIR=$work/tmp
 
 # run NAME EXPECTED-STATUS [veldrin-sim ARGUMENTS...]: as the user, in
 # $work/NAME.out and .err.

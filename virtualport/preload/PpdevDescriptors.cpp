@@ -338,85 +338,57 @@ using veldrin::virtualport::RealFunction;
 
 extern "C" {
 
+// open(2) and its kin: the mode argument is there only with O_CREAT or
+// O_TMPFILE, and is read only then.
+#define VELDRIN_MODE_OF(flags)                                                                     \
+    va_list arguments;                                                                             \
+    va_start(arguments, flags);                                                                    \
+    const int mode = veldrin::virtualport::ModeArgument(flags, arguments);                         \
+    va_end(arguments)
+
 int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = veldrin::virtualport::ModeArgument(flags, arguments);
-    va_end(arguments);
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    VELDRIN_MODE_OF(flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = veldrin::virtualport::ModeArgument(flags, arguments);
-    va_end(arguments);
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(const char*, int, ...)>("open64");
-    return real(path, flags, mode);
+    VELDRIN_MODE_OF(flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(path, flags, mode);
 }
 
 int openat(int directory, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = veldrin::virtualport::ModeArgument(flags, arguments);
-    va_end(arguments);
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(int, const char*, int, ...)>("openat");
-    return real(directory, path, flags, mode);
+    VELDRIN_MODE_OF(flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(directory, path, flags, mode);
 }
 
 int openat64(int directory, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = veldrin::virtualport::ModeArgument(flags, arguments);
-    va_end(arguments);
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(int, const char*, int, ...)>("openat64");
-    return real(directory, path, flags, mode);
+    VELDRIN_MODE_OF(flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(directory, path, flags, mode);
 }
 
 // The checked forms that _FORTIFY_SOURCE builds call instead.
 int __open_2(const char* path, int flags) {
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(const char*, int)>("__open_2");
-    return real(path, flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(path, flags);
 }
 
 int __open64_2(const char* path, int flags) {
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(const char*, int)>("__open64_2");
-    return real(path, flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(path, flags);
 }
 
 int __openat_2(int directory, const char* path, int flags) {
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(int, const char*, int)>("__openat_2");
-    return real(directory, path, flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(directory, path, flags);
 }
 
 int __openat64_2(int directory, const char* path, int flags) {
-    if (IsDevice(path)) {
-        return OpenDevice(flags);
-    }
     static auto* real = RealFunction<int(int, const char*, int)>("__openat64_2");
-    return real(directory, path, flags);
+    return IsDevice(path) ? OpenDevice(flags) : real(directory, path, flags);
 }
 
 int ioctl(int fd, unsigned long request, ...) noexcept {
