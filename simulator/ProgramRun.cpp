@@ -105,7 +105,8 @@ std::vector<std::string> ProgramEnvironment(const ProgramCommand& command,
             }
         } else if (!named(*entry, virtualport::SocketVariable) &&
                    !named(*entry, virtualport::DeviceVariable) &&
-                   !named(*entry, virtualport::BaseVariable)) {
+                   !named(*entry, virtualport::BaseVariable) &&
+                   !named(*entry, virtualport::GrantVariable)) {
             environment.emplace_back(*entry);
         }
     }

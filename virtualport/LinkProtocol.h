@@ -36,6 +36,10 @@ namespace veldrin::virtualport {
 inline constexpr const char* SocketVariable = "VELDRIN_PORT_SOCKET";
 inline constexpr const char* DeviceVariable = "VELDRIN_PORT_DEVICE";
 inline constexpr const char* BaseVariable = "VELDRIN_PORT_BASE";
+// The registers that ioperm and iopl granted the process, which the kernel
+// keeps across execve: the library keeps them in the environment the next
+// program inherits ("BITS,IOPL", e.g. "7,0").
+inline constexpr const char* GrantVariable = "VELDRIN_PORT_GRANTED";
 
 inline constexpr const char* DefaultDevice = "/dev/parport0";
 inline constexpr std::uint16_t DefaultBase = 0x378;

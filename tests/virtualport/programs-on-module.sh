@@ -96,9 +96,10 @@ if run python 0 -- ./ppdev-text.py "Hello Python"; then
     expect python out "|Hello Python    |"
 fi
 
-# Both threads' and the child's parts, in the order they were written.
+# Both threads', the child's and the executed program's parts, in the
+# order they were written.
 if run order 0 -- ./order; then
-    expect order out "|abcdefg         |"
+    expect order out "|abcdefgh        |"
 fi
 
 if run half-byte 3 -- ./half-byte; then

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -207,6 +208,28 @@ void ResetAfterFork() {
     }
 }
 
+// The grants as the next program after an execve finds them.
+void KeepGrantsAcrossExec() {
+    DirectIo& state = State();
+    const unsigned bits = state.grantedByIoperm.load();
+    const bool iopl = state.grantedByIopl.load();
+    if (bits == 0 && !iopl) {
+        ::unsetenv(GrantVariable);
+        return;
+    }
+    char text[8] = {static_cast<char>('0' + bits), ',', iopl ? '3' : '0', '\0'};
+    ::setenv(GrantVariable, text, 1);
+}
+
+void TakeInheritedGrants() {
+    const char* text = std::getenv(GrantVariable);
+    if (text == nullptr || text[0] < '0' || text[0] > '7' || text[1] != ',') {
+        return;
+    }
+    State().grantedByIoperm.store(static_cast<std::uint8_t>(text[0] - '0'));
+    State().grantedByIopl.store(text[2] == '3');
+}
+
 __attribute__((constructor)) void InstallHandler() {
     if (LinkSettings().socketPath.empty()) {
         return;
@@ -220,6 +243,7 @@ __attribute__((constructor)) void InstallHandler() {
     // overflows that come through here.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     state.installed = RealSigaction()(SIGSEGV, &action, &state.programs) == 0;
+    TakeInheritedGrants();
 }
 
 // The port's registers among [from, from + count), as ioperm's bits.
@@ -256,6 +280,7 @@ int ioperm(unsigned long from, unsigned long count, int turnOn) noexcept {
     const std::uint8_t registers = vp::RegistersIn(from, count);
     if (turnOn == 0) {
         vp::State().grantedByIoperm.fetch_and(static_cast<std::uint8_t>(~registers));
+        vp::KeepGrantsAcrossExec();
         return 0;
     }
     if (registers == 0) {
@@ -265,6 +290,7 @@ int ioperm(unsigned long from, unsigned long count, int turnOn) noexcept {
         return -1;
     }
     vp::State().grantedByIoperm.fetch_or(registers);
+    vp::KeepGrantsAcrossExec();
     return 0;
 }
 
@@ -280,6 +306,7 @@ int iopl(int level) noexcept {
     // Level 3 opens every port to a real program; here only the emulated
     // port's registers answer, the others fault with a line naming them.
     vp::State().grantedByIopl.store(level == 3);
+    vp::KeepGrantsAcrossExec();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 /* Two threads and a forked child write the module in turn with outb, each
- * its own part of the text: the module shows the parts in the order they
- * were written. Usage: order */
+ * its own part of the text, and then the program that this one executes, on
+ * the permission that ioperm gave before the execve: the module shows the
+ * parts in the order they were written. Usage: order */
 #include "module-bus.h"
 
 #include <pthread.h>
@@ -18,7 +19,12 @@ static void* second_thread(void* text) {
     return NULL;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        /* The program after the execve: the permission lasts, as the kernel's does. */
+        show(write_outb, argv[1]);
+        return 0;
+    }
     if (ioperm(0x378, 3, 1) != 0) {
         perror("order: ioperm");
         return 1;
@@ -38,5 +44,10 @@ int main(void) {
     int status = 0;
     waitpid(child, &status, 0);
     show(write_outb, "g");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return 1;
+    }
+    execl(argv[0], argv[0], "h", (char*)NULL);
+    perror("order: execl");
+    return 1;
 }
