@@ -73,6 +73,12 @@ if run ppdev 0 -- ./ppdev-text "Hello ppdev"; then
     refuse ppdev err "FAIL"
 fi
 
+# The descriptor lasts across execve, still holding the port.
+if run ppdev-exec 0 -- ./ppdev-text "Hi" --exec "there"; then
+    expect ppdev-exec out "|Hithere         |"
+    refuse ppdev-exec err "FAIL"
+fi
+
 # The busy flag and the address counter read back over ppdev, on a cable with R/W.
 if run ppdev-busy 0 --wiring winamp --oscillator 100 -- ./ppdev-busy "Busy flag"; then
     expect ppdev-busy out "|Busy flag       |"
@@ -149,7 +155,8 @@ fi
 # SIGTERM ends the program and then veldrin-sim, with the program's status.
 "${as_user[@]}" "$work/bin/veldrin-sim" -- sleep 120 >"$work/term.out" 2>"$work/term.err" &
 pid=$!
-sleeping() { pgrep -f "^sleep 120" >/dev/null; }
+# The program, started by this veldrin-sim (setpriv has become it).
+sleeping() { pgrep -P "$pid" -x sleep >/dev/null; }
 if poll_for 20 sleeping; then
     kill -TERM "$pid"
     ended() { ! kill -0 "$pid" 2>/dev/null; }

@@ -1,5 +1,7 @@
 /* Writes a text to the module over ppdev, as programs for these modules do,
- * and checks the ppdev driver's answers on the way. Usage: ppdev-text TEXT */
+ * and checks the ppdev driver's answers on the way. Usage: ppdev-text TEXT
+ * [--exec MORE]: with --exec, the program it then executes writes MORE on
+ * the descriptor it inherits, which still holds the port. */
 #include "module-bus.h"
 
 #include <errno.h>
@@ -7,6 +9,7 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -27,6 +30,12 @@ static void write_ppdev(int control, unsigned char value) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--inherited") == 0) {
+        port = atoi(argv[2]);
+        show(write_ppdev, argv[3]);
+        check(ioctl(port, PPRELEASE) == 0, "PPRELEASE on the inherited descriptor");
+        return failures == 0 ? 0 : 1;
+    }
     const char* text = argc > 1 ? argv[1] : "ppdev";
     port = open("/dev/parport0", O_RDWR);
     if (port < 0) {
@@ -52,6 +61,13 @@ int main(int argc, char** argv) {
           "PPRECONTROL (obsolete): EINVAL");
     initialise(write_ppdev);
     show(write_ppdev, text);
+    if (argc == 4 && strcmp(argv[2], "--exec") == 0) {
+        char number[16];
+        snprintf(number, sizeof number, "%d", port);
+        execl(argv[0], argv[0], "--inherited", number, argv[3], (char*)NULL);
+        perror("ppdev-text: execl");
+        return 1;
+    }
     check(ioctl(port, PPRELEASE) == 0, "PPRELEASE");
     check(close(port) == 0, "close");
     return failures == 0 ? 0 : 1;
