@@ -45,10 +45,6 @@ void BusTimingChecker::StartBusy(std::int64_t timeNs, std::int64_t durationNs) {
     busyUntilNs_ = timeNs + durationNs;
 }
 
-std::int64_t BusTimingChecker::PowerOnEndNs() {
-    return limit::PowerOnNs;
-}
-
 void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged, bool read) {
     if (lastRiseNs_) {
         ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs);

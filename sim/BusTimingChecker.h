@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/PinLevels.h"
+#include "sim/TimingRules.h"
 #include "sim/TimingViolation.h"
 
 #include <cstdint>
@@ -42,13 +43,12 @@ public:
 
     // Whether the controller, at timeNs, is still running a write or its reset.
     [[nodiscard]] bool BusyAt(std::int64_t timeNs) const {
-        return timeNs < busyUntilNs_ || timeNs < PowerOnEndNs();
+        return timeNs < busyUntilNs_ || timeNs < limit::PowerOnNs;
     }
 
     [[nodiscard]] const std::vector<TimingViolation>& Violations() const { return violations_; }
 
 private:
-    [[nodiscard]] static std::int64_t PowerOnEndNs();
     void OnRise(std::int64_t timeNs, bool rsChanged, bool read);
     void OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged);
     void OnSteadyEnable(std::int64_t timeNs, bool dataChanged, bool rsChanged);

@@ -55,9 +55,9 @@ struct EmulatedModule::Parts final : ModuleSide {
     Parts(HighResolutionCounter& counter, const ModuleOptions& chosen)
         : options(Checked(chosen)), viewport(ViewportFor(options)), port(counter, *this),
           programPort(*this) {
-        const int controllers = IsTwoControllerSize(options.columns, options.lines) ? 2 : 1;
-        for (int i = 0; i < controllers; ++i) {
-            controllers_.emplace_back(options.oscillatorKhz);
+        const int count = IsTwoControllerSize(options.columns, options.lines) ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            controllers.emplace_back(options.oscillatorKhz);
         }
     }
 
@@ -69,10 +69,10 @@ struct EmulatedModule::Parts final : ModuleSide {
         lastNs = timeNs;
         const BusLines lines = LinesOn(options.wiring, pins);
         bool changed = false;
-        for (std::size_t i = 0; i < controllers_.size(); ++i) {
+        for (std::size_t i = 0; i < controllers.size(); ++i) {
             BusLines own = lines;
             own.enable = i == 0 ? lines.enable : lines.enable2;
-            if (controllers_[i].Observe(timeNs, own)) {
+            if (controllers[i].Observe(timeNs, own)) {
                 changed = true;
                 active = i;
             }
@@ -86,7 +86,7 @@ struct EmulatedModule::Parts final : ModuleSide {
 
     DrivenPins DrivenAt(std::int64_t timeNs) override {
         DrivenPins driven;
-        for (BusInterface& controller : controllers_) {
+        for (BusInterface& controller : controllers) {
             if (const auto byte = controller.DrivenAt(timeNs)) {
                 for (int bit = 0; bit < DataLines; ++bit) {
                     if (const auto pin = options.wiring.PinOf(DataLine(bit))) {
@@ -108,7 +108,7 @@ struct EmulatedModule::Parts final : ModuleSide {
     // controller reads out onto a data line wired there.
     bool CheckContention(std::int64_t timeNs, PinLevels pins) {
         bool moduleDrives = false;
-        for (const BusInterface& controller : controllers_) {
+        for (const BusInterface& controller : controllers) {
             moduleDrives = moduleDrives || controller.Driving();
         }
         bool sharedPin = false;
@@ -127,7 +127,7 @@ struct EmulatedModule::Parts final : ModuleSide {
 
     bool CollectViolations() {
         bool any = false;
-        for (BusInterface& controller : controllers_) {
+        for (BusInterface& controller : controllers) {
             for (const TimingViolation& violation : controller.TakeViolations()) {
                 violations.push_back(violation);
                 any = true;
@@ -137,16 +137,15 @@ struct EmulatedModule::Parts final : ModuleSide {
     }
 
     [[nodiscard]] const BusInterface& ControllerOfRow(int row) const {
-        return controllers_[static_cast<std::size_t>(row / LinesPerController) %
-                            controllers_.size()];
+        return controllers[static_cast<std::size_t>(row / LinesPerController) % controllers.size()];
     }
     [[nodiscard]] int RowWithin(int row) const {
-        return controllers_.size() > 1 ? row % LinesPerController : row;
+        return controllers.size() > 1 ? row % LinesPerController : row;
     }
 
     ModuleOptions options;
     DdramViewport viewport;
-    std::vector<BusInterface> controllers_;
+    std::vector<BusInterface> controllers;
     std::size_t active = 0; // the controller that last changed
     std::vector<TimingViolation> violations;
     bool inContention = false;
@@ -176,7 +175,7 @@ const ModuleOptions& EmulatedModule::Options() const {
 }
 
 int EmulatedModule::Controllers() const {
-    return static_cast<int>(parts_->controllers_.size());
+    return static_cast<int>(parts_->controllers.size());
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
@@ -196,7 +195,7 @@ std::string EmulatedModule::VisibleText(int row) const {
 
 std::optional<CursorCell> EmulatedModule::Cursor() const {
     const std::size_t active = parts_->active;
-    auto cell = parts_->viewport.CursorOf(parts_->controllers_[active].Controller().State());
+    auto cell = parts_->viewport.CursorOf(parts_->controllers[active].Controller().State());
     if (cell) {
         cell->row += static_cast<int>(active) * LinesPerController;
     }
@@ -204,7 +203,7 @@ std::optional<CursorCell> EmulatedModule::Cursor() const {
 }
 
 const ControllerState& EmulatedModule::State() const {
-    return parts_->controllers_[parts_->active].Controller().State();
+    return parts_->controllers[parts_->active].Controller().State();
 }
 
 const ControllerState& EmulatedModule::StateOfRow(int row) const {
@@ -237,7 +236,7 @@ const std::vector<TimingViolation>& EmulatedModule::Violations() const {
 }
 
 std::vector<std::string> EmulatedModule::Unsupported() const {
-    return parts_->controllers_.front().Controller().Unsupported();
+    return parts_->controllers.front().Controller().Unsupported();
 }
 
 void EmulatedModule::SetChangeListener(std::function<void()> listener) {

@@ -57,6 +57,7 @@ private slots:
     void PrintsBlankLinesWhileTheDisplayIsOff();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
+    void StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn();
 };
 
 void VisibleTextEchoTest::OneOperationGivesOneChangeSignalAfterItHasFinished() {
@@ -213,6 +214,22 @@ void VisibleTextEchoTest::StatusLineShowsModeAddressAndTiming() {
                                .arg(QString::fromStdString(violations.back().Describe()));
     QVERIFY2(ModuleStatusText(display.module).endsWith(" | " + timing),
              qPrintable(ModuleStatusText(display.module)));
+}
+
+void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn() {
+    ModuleOptions options;
+    options.wiring = veldrin::sim::ParseWiring("4bit").wiring.value();
+    options.oscillatorKhz = 190;
+    const DrivenModule display(options);
+    QCOMPARE(ModuleStatusText(display.module),
+             QStringLiteral("8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK | "
+                            "wiring 4bit (E=8,RS=6,RW=gnd,D=2-5,E2=9) | oscillator 190 kHz"));
+
+    options = {};
+    options.wiring = veldrin::sim::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();
+    const DrivenModule custom(options);
+    QVERIFY2(ModuleStatusText(custom.module).endsWith(" | wiring custom (E=1,RS=14,RW=16,D=2-9)"),
+             qPrintable(ModuleStatusText(custom.module)));
 }
 
 QTEST_MAIN(VisibleTextEchoTest)
