@@ -35,6 +35,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,9 +215,10 @@ private:
             End(1);
             return;
         }
+        const pid_t simulator = ::getpid();
         const pid_t child = ::fork();
         if (child == 0) {
-            BecomeProgram(report[1], argv.data(), envp.data());
+            BecomeProgram(simulator, report[1], argv.data(), envp.data());
         }
         ::close(report[1]);
         if (child < 0) {
@@ -256,13 +258,19 @@ private:
 
     // In the forked child: system calls alone until exec, as another
     // thread of the simulator may hold a lock of the C library.
-    [[noreturn]] void BecomeProgram(int report, char** argv, char** envp) {
+    [[noreturn]] void BecomeProgram(pid_t simulator, int report, char** argv, char** envp) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &fallback, nullptr); // ignored by veldrin-sim itself
+        // A veldrin-sim that is killed takes the program with it, which
+        // would otherwise write into a link that nobody reads.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != simulator) {
+            ::_exit(1); // it went before the request took hold
+        }
         StartFailure failure;
         if (const int error = InstallFilter(filter_); error != 0) {
             failure = {StartFailure::Filter, error};
