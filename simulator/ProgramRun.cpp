@@ -173,6 +173,12 @@ public:
                 return 1;
             }
             module_.StartTrace(trace_);
+            // A file that takes nothing (a full disk, /dev/full) shows
+            // before the program runs.
+            FlushTrace();
+            if (traceFailed_) {
+                return 1;
+            }
         }
         window_.show();
         // The module is powered before the program runs, as one wired to a
@@ -196,7 +202,7 @@ protected:
             if (child_ > 0) {
                 Terminate();
             } else {
-                QCoreApplication::exit(status_);
+                QCoreApplication::exit(traceFailed_ ? 1 : status_);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -329,7 +335,7 @@ private:
                       << std::flush;
             return;
         }
-        End(status_);
+        End(traceFailed_ ? 1 : status_);
     }
 
     void Terminate() {
@@ -361,8 +367,10 @@ private:
             traceFailed_ = true;
             std::cerr << "veldrin-sim: cannot write the pin trace to '" << *command_.sim.vcdPath
                       << "': " << std::strerror(errno)
-                      << "; give --vcd a file on a disk with room\n"
+                      << "; the program ends rather than leave the trace cut short; give --vcd "
+                         "a file on a disk with room\n"
                       << std::flush;
+            Terminate();
         }
     }
 

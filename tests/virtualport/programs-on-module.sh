@@ -127,6 +127,17 @@ if run other-base 1 --base 0x278 -- ./outb-text "Moved"; then
     expect other-base err "ioperm refused for the ports from 0x0378"
 fi
 
+# The pin trace as for the panel; a file that takes nothing ends the run
+# before the program starts.
+if run trace 0 --vcd "$work/tmp/trace.vcd" -- ./outb-text "Traced"; then
+    grep -q '^\$timescale 1 ns \$end$' "$work/tmp/trace.vcd" && grep -q '^#[0-9]' "$work/tmp/trace.vcd" ||
+        fail "trace: no pin trace in the file"
+fi
+if run trace-full 1 --vcd /dev/full -- ./outb-text "Lost"; then
+    expect trace-full err "veldrin-sim: cannot write the pin trace to '/dev/full'"
+    refuse trace-full out "|Lost"
+fi
+
 if run static 126 -- ./outb-text-static "Static"; then
     expect static err "veldrin-sim: ./outb-text-static is statically linked, so it cannot load the library"
     refuse static out "|"
