@@ -185,4 +185,28 @@ else
     kill -KILL "$pid"
 fi
 
+# --keep-open: the window stays after the program's end until it is closed
+# (here by SIGTERM, which closes it), and the program's status is kept.
+"${as_user[@]}" "$work/bin/veldrin-sim" --keep-open -- sh -c 'exit 4' \
+    >"$work/keep.out" 2>"$work/keep.err" &
+pid=$!
+stays() { grep -q "the module window stays open; close it to end" "$work/keep.err"; }
+if poll_for 20 stays; then
+    kill -TERM "$pid"
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    if poll_for 20 ended; then
+        status=0
+        wait "$pid" || status=$?
+        [ "$status" -eq 4 ] || fail "keep-open: status $status, expected the program's 4"
+        echo "ok: keep-open kept the window and the status"
+    else
+        fail "keep-open: veldrin-sim still runs 20 s after SIGTERM"
+        kill -KILL "$pid"
+    fi
+else
+    fail "keep-open: no line that the window stays"
+    show keep
+    kill -KILL "$pid"
+fi
+
 all_checks_passed
