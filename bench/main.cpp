@@ -1,4 +1,5 @@
 #include "bench/CostBenchmarks.h"
+#include "bench/LinkCost.h"
 #include "bench/NameValueReporter.h"
 #include "bench/OperationDurations.h"
 #include "bench/WaitOvershoot.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     veldrin::bench::RegisterCostBenchmarks();
     veldrin::bench::RegisterWaitOvershoot(pools);
     veldrin::bench::RegisterOperationDurations(pools);
+    veldrin::bench::RegisterLinkCost();
     veldrin::bench::NameValueReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     veldrin::bench::PrintWaitOvershoot(*pools);

@@ -169,6 +169,8 @@ std::string WiringHelp() {
 std::string UsageText() {
     return "Usage: veldrin-sim [--columns N] [--lines 2|4] [--size WxH] [--rom A00|A02]\n"
            "                   [--wiring NAME|MAP] [--oscillator KHZ] [--vcd FILE]\n"
+           "       veldrin-sim [options] [--keep-open] [--device NAME] [--base ADDRESS]\n"
+           "                   -- PROGRAM [ARGUMENT...]   (PROGRAM on the module: --help --)\n"
            "       veldrin-sim --help | --version\n"
            "\n"
            "Runs the Veldrin test panel on a simulated HD44780 module, drawn in a window of\n"

@@ -1,3 +1,5 @@
+#include "simulator/ProgramCommand.h"
+#include "simulator/ProgramRun.h"
 #include "simulator/SimOptions.h"
 #include "simulator/Simulator.h"
 
@@ -24,7 +26,11 @@ int main(int argc, char* argv[]) {
     // First, so that a signal closes the program in order at every moment:
     // it outlives everything below.
     veldrin::ClosingSignals closingSignals;
-    const auto commandLine = veldrin::sim::ParseCommandLine({argv + 1, argv + argc});
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (veldrin::sim::AsksForProgram(arguments)) {
+        return veldrin::sim::RunProgramOnModule(argv, arguments, closingSignals);
+    }
+    const auto commandLine = veldrin::sim::ParseCommandLine(arguments);
     if (!commandLine.options) {
         (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
         return commandLine.exitStatus;

@@ -7,12 +7,13 @@
 # install and a purge in a throwaway dpkg root that leave nothing behind.
 # Nothing outside the scratch folder is touched.
 #
-# Usage: check-package.sh CPACK BUILD-DIR VERSION
+# Usage: check-package.sh CPACK BUILD-DIR VERSION PORT-LIBRARY-DIR
 set -uo pipefail
 
 cpack=$1
 build=$2
 version=$3
+library_dir=$4
 . "$(dirname "$0")/../support/checks.sh"
 
 scratch=$(mktemp -d)
@@ -48,9 +49,10 @@ echo "ok: Depends: $depends"
 
 # Exactly these files, all owned by root.
 expected_files=$(
-    sort <<'LIST'
+    sort <<LIST
 ./usr/bin/veldrin
 ./usr/bin/veldrin-sim
+./usr/$library_dir/libveldrin-port.so
 ./usr/share/applications/veldrin-sim.desktop
 ./usr/share/applications/veldrin.desktop
 ./usr/share/doc/veldrin/copyright
@@ -85,6 +87,15 @@ printed=$("$tree/usr/bin/veldrin-sim" --version 2>&1)
 [ "$printed" = "veldrin-sim $version" ] ||
     fail "the packaged veldrin-sim --version printed '$printed', expected 'veldrin-sim $version'"
 echo "ok: both programs stripped; the packaged veldrin-sim says '$printed'"
+
+# The packaged veldrin-sim finds the packaged port library beside it and
+# runs a program on the module.
+port_library=$tree/usr/$library_dir/libveldrin-port.so
+readelf -S -W "$port_library" | grep -Eq '\.symtab|\.debug_' && fail "libveldrin-port.so is not stripped"
+ran=$(QT_QPA_PLATFORM=offscreen TMPDIR=$scratch "$tree/usr/bin/veldrin-sim" -- /bin/true 2>&1)
+grep -q "^veldrin-sim: /bin/true ended with status 0 after 0 port writes$" <<<"$ran" ||
+    fail "the packaged veldrin-sim did not run a program on the module: $ran"
+echo "ok: the packaged veldrin-sim runs a program with its port library"
 
 for entry in "$tree"/usr/share/applications/*.desktop; do
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $(basename "$entry")"

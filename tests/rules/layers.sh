@@ -7,6 +7,7 @@ layer_table=(
     "platform/linux 2 the platform"
     "platform/windows 2 the platform"
     "sim 2 the emulated module"
+    "virtualport 2 the virtual port"
     "panel/core 3 the panel core"
     "panel/icon 3 the panel core"
     "panel/qt 4 a window"

@@ -1,0 +1,97 @@
+#include "simulator/ProgramCommand.h"
+#include "simulator/ProgramFile.h"
+#include "simulator/RunSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veldrin::sim {
+namespace {
+
+TEST(ProgramCommand, SplitsModuleOptionsPortOptionsAndTheProgram) {
+    const auto line =
+        ParseProgramCommandLine({"--columns", "20", "--keep-open", "--base=0x278", "--device",
+                                 "/dev/parport1", "--", "lcd", "--", "-x"});
+    ASSERT_TRUE(line.command.has_value()) << line.message;
+    EXPECT_EQ(line.command->sim.module.columns, 20);
+    EXPECT_TRUE(line.command->keepOpen);
+    EXPECT_EQ(line.command->base, 0x278);
+    EXPECT_EQ(line.command->device, "/dev/parport1");
+    EXPECT_EQ(line.command->program, (std::vector<std::string>{"lcd", "--", "-x"}));
+}
+
+TEST(ProgramCommand, BadOptionsSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"--"}, "needs the program"},
+        {{"--base", "0x10000", "--", "p"}, "'0x10000' is no I/O address"},
+        {{"--base", "--", "p"}, "'--base' needs a value"},
+        {{"--device", "parport0", "--", "p"}, "no device path"},
+        {{"--columns", "7", "--", "p"}, "not a module width"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        const auto line = ParseProgramCommandLine(arguments);
+        EXPECT_FALSE(line.command.has_value());
+        EXPECT_EQ(line.exitStatus, BadOptionExitStatus);
+        EXPECT_NE(line.message.find(said), std::string::npos) << line.message;
+    }
+}
+
+TEST(ProgramFile, FoundAsAShellFindsItWithItsExitStatuses) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("veldrin-program-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto script = folder / "not-a-command";
+    std::ofstream(script) << "#!/bin/sh\n";
+    ::chmod(script.c_str(), 0644);
+    const std::string path = "/nowhere:" + folder.string() + ":/bin";
+
+    EXPECT_EQ(FindProgram("sh", path.c_str()).path, "/bin/sh");
+    const auto missing = FindProgram("no-such-program", path.c_str());
+    EXPECT_EQ(missing.exitStatus, NotFoundStatus);
+    EXPECT_EQ(missing.message, "veldrin-sim: no-such-program: command not found\n");
+    EXPECT_EQ(FindProgram("not-a-command", path.c_str()).exitStatus, NotExecutableStatus);
+    EXPECT_EQ(FindProgram(folder.string(), path.c_str()).exitStatus, NotExecutableStatus);
+    EXPECT_EQ(FindProgram("./no/such/file", path.c_str()).exitStatus, NotFoundStatus);
+
+    // A script goes to its interpreter; /bin/sh is linked dynamically.
+    EXPECT_FALSE(WhyNoPreload("not-a-command", script.string()).has_value());
+    EXPECT_FALSE(WhyNoPreload("sh", "/bin/sh").has_value());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(RunSummary, TellsTheEndTheWritesTheRulesBrokenAndTheStrobes) {
+    RunFigures figures;
+    figures.program = "lcdtest";
+    figures.writes = 1234;
+    figures.violations = {{10, TimingRule::Busy, 1, 37000},
+                          {20, TimingRule::PulseWidth, 100, 230},
+                          {30, TimingRule::Busy, 2, 37000}};
+    figures.shortestPulseNs = 1020;
+    figures.shortestGapNs = 40110;
+    EXPECT_EQ(RunSummary(figures),
+              "veldrin-sim: lcdtest ended with status 0 after 1234 port writes\n"
+              "veldrin-sim: timing: 3 violations: PWEH 1, busy 2\n"
+              "veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us\n");
+
+    RunFigures cut;
+    cut.program = "half";
+    cut.signal = 15;
+    cut.writes = 1;
+    cut.shortestGapNs = std::nullopt;
+    cut.enableLeftHigh = true;
+    EXPECT_EQ(RunSummary(cut),
+              "veldrin-sim: half ended by signal 15 (Terminated) after 1 port write\n"
+              "veldrin-sim: timing: no rule broken\n"
+              "veldrin-sim: no E pulse\n"
+              "veldrin-sim: the program ended with E high, in the middle of a write cycle\n");
+}
+
+} // namespace
+} // namespace veldrin::sim
