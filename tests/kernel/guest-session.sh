@@ -167,7 +167,16 @@ else
     # A closing signal ends the wait for the port at once: no box, nothing
     # written.
     start_veldrin held-signal lcdtester
-    sleep 1
+    # It waits for the port once it holds the device open; under the
+    # machine's emulation the start before that may take seconds.
+    claiming() {
+        local process
+        for process in "$veldrin_pid" $(ps -o pid= --ppid "$veldrin_pid"); do
+            ls -l "/proc/$process/fd" 2>/dev/null | grep -q '/dev/parport0$' && return 0
+        done
+        return 1
+    }
+    poll claiming || say "run held-signal: veldrin never opened /dev/parport0"
     kill -TERM "$(program_of "$veldrin_pid")"
     end_veldrin held-signal
     xdotool search --onlyvisible --name '^Veldrin$' | grep -vx "$panel" >"$results/held-signal.boxes"

@@ -25,7 +25,8 @@ static inline void wait_ns(long ns) {
 }
 
 /* One byte: data set up, E high for 1 us, E low, then the instruction's run time. */
-static inline void send_byte(write_register write, int data_register, unsigned char byte, long run_ns) {
+static inline void send_byte(write_register write, int data_register, unsigned char byte,
+                             long run_ns) {
     int rest = data_register ? CONTROL_DATA_REST : CONTROL_INSTRUCTION_REST;
     int pulse = data_register ? CONTROL_DATA_PULSE : CONTROL_INSTRUCTION_PULSE;
     write(1, (unsigned char)rest);
