@@ -12,8 +12,10 @@ set -euo pipefail
 veldrin=$(realpath "$1")
 send_close_request=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-# The whole boot, the runs and the power-off, on an emulated CPU.
-machine_timeout=160
+# The whole boot, the runs and the power-off, on an emulated CPU: about a
+# minute on an idle machine, twice that beside the rest of the tests on a busy
+# one; the limit only catches a machine that hangs.
+machine_timeout=300
 typed_text='ppdev on 0x378'
 
 . "$here/../support/session.sh"
