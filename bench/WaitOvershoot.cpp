@@ -1,13 +1,9 @@
 #include "bench/WaitOvershoot.h"
 
-#include "bench/Distribution.h"
-#include "bench/Figure.h"
+#include "bench/CounterFigure.h"
 #include "bench/RealTimeDriver.h"
 #include "bench/RealTimePriority.h"
-
-#include "platform/linux/MonotonicCounter.h"
-
-#include "driver/LoadTiming.h"
+#include "bench/Samples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,29 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace veldrin::bench {
 namespace {
 
-// Each of a strobe's four waits.
-constexpr std::int32_t WaitUs = LoadTiming.StrobeDelayUs;
 constexpr std::int64_t WaitNs = std::int64_t{WaitUs} * 1000;
-// A busy wait's sample takes 40 us, a sleep's up to about 100 us: together
-// under two seconds, with fifty samples or more beyond the 99th percentile.
-constexpr benchmark::IterationCount BusySamples = 10'000;
+// A sleep's sample takes up to about 100 us: with the busy waits' under two
+// seconds, with fifty samples or more beyond the 99th percentile.
 constexpr benchmark::IterationCount SleepSamples = 5'000;
-
-// The least a wait can do: poll the counter until the time has passed.
-void BareLoop(MonotonicCounter& counter) {
-    std::int64_t start = 0;
-    std::int64_t now = 0;
-    counter.QueryPerformanceCounter(&start);
-    do {
-        counter.QueryPerformanceCounter(&now);
-    } while (now - start < WaitNs);
-}
 
 // The thread sleeps and the kernel wakes it: no earlier than the time asked,
 // and for a normal thread up to its timer slack (50 us by default) later. A
@@ -49,64 +31,37 @@ void Sleep() {
     }
 }
 
-struct Overshoot {
-    double medianUs = 0;
-    double p99Us = 0;
-    double maxUs = 0;
-};
-
 // One sample an iteration, each wait timed on the counter the same way.
-template <typename Wait>
-Overshoot Measure(benchmark::State& state, MonotonicCounter& counter, Wait wait) {
-    std::vector<double> overshootNs;
-    overshootNs.reserve(static_cast<std::size_t>(state.max_iterations));
+template <typename Wait> Overshoot Measure(benchmark::State& state, BenchClock& clock, Wait wait) {
+    std::vector<double> overshootUs;
+    overshootUs.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-        counter.QueryPerformanceCounter(&start);
-        wait();
-        counter.QueryPerformanceCounter(&end);
-        overshootNs.push_back(static_cast<double>(end - start - WaitNs));
+        overshootUs.push_back(OvershootSampleUs(clock, wait));
     }
-    const Distribution overshoot(std::move(overshootNs));
-    return {overshoot.Median() / 1000.0, overshoot.Quantile(0.99) / 1000.0,
-            overshoot.Max() / 1000.0};
-}
-
-void Report(benchmark::State& state, const Overshoot& overshoot) {
-    SetFigure(state, "overshoot median", overshoot.medianUs, "us");
-    SetFigure(state, "overshoot p99", overshoot.p99Us, "us");
-    SetFigure(state, "overshoot max", overshoot.maxUs, "us");
+    return SummariseOvershoot(std::move(overshootUs));
 }
 
 // The bare loop's figures, once its benchmark has run; a filter that leaves
 // it out leaves the others without their ratios.
 using BareLoopFigures = std::shared_ptr<std::optional<Overshoot>>;
 
-void Report(benchmark::State& state, const Overshoot& overshoot, const BareLoopFigures& bare) {
-    Report(state, overshoot);
-    if (bare->has_value()) {
-        SetFigure(state, "overshoot median ratio to bare loop",
-                  overshoot.medianUs / (*bare)->medianUs);
-        SetFigure(state, "overshoot p99 ratio to bare loop", overshoot.p99Us / (*bare)->p99Us);
-    }
-}
-
 void BareLoopWait(benchmark::State& state, const BareLoopFigures& bare) {
-    MonotonicCounter counter;
-    *bare = Measure(state, counter, [&] { BareLoop(counter); });
-    Report(state, **bare);
+    BenchClock clock;
+    const std::int64_t waitTicks = clock.Ticks(WaitUs);
+    *bare = Measure(state, clock, [&] { BareLoop(clock, waitTicks); });
+    SetFigures(state, OvershootFigures(**bare, std::nullopt));
 }
 
 void DriverWait(benchmark::State& state, const BareLoopFigures& bare) {
     RealTimeDriver bench;
-    Report(state, Measure(state, bench.counter, [&] { bench.driver.DelayMicroseconds(WaitUs); }),
-           bare);
+    SetFigures(state, OvershootFigures(Measure(state, bench.clock,
+                                               [&] { bench.driver.DelayMicroseconds(WaitUs); }),
+                                       *bare));
 }
 
 void SleepWait(benchmark::State& state, const BareLoopFigures& bare) {
-    MonotonicCounter counter;
-    Report(state, Measure(state, counter, Sleep), bare);
+    BenchClock clock;
+    SetFigures(state, OvershootFigures(Measure(state, clock, Sleep), *bare));
 }
 
 // Where the priority is refused, the figures are reported as skipped and the
