@@ -5,46 +5,20 @@
 #include "sim/EmulatedModule.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QPainter>
 #include <QTimer>
 
 #include <chrono>
-#include <vector>
 
 namespace veldrin::sim {
-
-namespace {
-
-// The glass's geometry in pixels.
-constexpr int BezelWidth = 12;   // dark frame around the glass
-constexpr int GlassPadding = 10; // green margin around the cells
-constexpr int DotSize = 4;
-constexpr int DotPitch = 5;  // a dot and the gap beside it
-constexpr int CellGapX = 5;  // between the cells of a row
-constexpr int CellGapY = 10; // between the rows
-constexpr int DotColumns = 5;
-constexpr int DotRows = 8;
-
-constexpr int CellWidth = DotColumns * DotPitch - (DotPitch - DotSize);
-constexpr int CellHeight = DotRows * DotPitch - (DotPitch - DotSize);
-constexpr int Inset = BezelWidth + GlassPadding;
-
-// The cursor's underline is the eighth dot row; the blinking block lights all.
-constexpr int CursorDotRow = 7;
-constexpr std::uint8_t FullDotRow = 0x1F;
-
-// The controller switches the blinking cell every 409.6 ms / 2 at 250 kHz;
-// the timer runs to the millisecond.
-constexpr std::chrono::milliseconds BlinkHalfPeriod{205};
-
-} // namespace
 
 ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
     : QWidget(parent), module_(module), blinkTimer_(new QTimer(this)) {
     ModuleViewAccessible::Install();
     setFixedSize(sizeHint()); // the module's width never changes
     setAttribute(Qt::WA_OpaquePaintEvent);
-    blinkTimer_->setInterval(BlinkHalfPeriod);
+    blinkTimer_->setInterval(std::chrono::milliseconds(glass::BlinkHalfPeriodMs));
     blinkTimer_->setTimerType(Qt::PreciseTimer);
     connect(blinkTimer_, &QTimer::timeout, this, &ModuleView::ToggleBlinkPhase);
     linesAnnounced_ = VisibleLines(); // a new view is read as it is, not announced
@@ -52,9 +26,8 @@ ModuleView::ModuleView(const EmulatedModule& module, QWidget* parent)
 }
 
 QSize ModuleView::sizeHint() const {
-    const int columns = module_.Options().columns;
-    return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
-            2 * Inset + module_.Options().lines * (CellHeight + CellGapY) - CellGapY};
+    const glass::Size size = glass::GlassSize(module_);
+    return {size.width, size.height};
 }
 
 QSize ModuleView::minimumSizeHint() const {
@@ -62,8 +35,8 @@ QSize ModuleView::minimumSizeHint() const {
 }
 
 QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn) {
-    return {Inset + column * (CellWidth + CellGapX) + dotColumn * DotPitch,
-            Inset + row * (CellHeight + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
+    const glass::Rect dot = glass::DotRect(row, column, dotRow, dotColumn);
+    return {dot.left, dot.top, dot.width, dot.height};
 }
 
 bool ModuleView::BlinkTimerRunning() const {
@@ -79,7 +52,7 @@ QString ModuleView::VisibleLines() const {
 }
 
 void ModuleView::Refresh() {
-    const bool blinking = module_.State().displayOn && module_.State().blinkOn && module_.Cursor();
+    const bool blinking = glass::Blinking(module_);
     if (blinking && !blinkTimer_->isActive()) {
         blinkBlockShown_ = true;
         blinkTimer_->start();
@@ -105,43 +78,13 @@ void ModuleView::ToggleBlinkPhase() {
     update();
 }
 
-Glyph ModuleView::CellGlyph(int row, int column, std::uint8_t code) const {
-    if (!module_.State().displayOn) {
-        return {};
-    }
-    Glyph glyph = module_.GlyphAt(code);
-    if (module_.Cursor() == CursorCell{row, column}) {
-        if (module_.State().cursorOn) {
-            glyph[CursorDotRow] = FullDotRow;
-        }
-        if (module_.State().blinkOn && blinkBlockShown_) {
-            glyph.fill(FullDotRow);
-        }
-    }
-    return glyph;
-}
-
 void ModuleView::paintEvent(QPaintEvent*) {
+    const glass::Pixels pixels = glass::GlassPixels(module_, blinkBlockShown_);
+    // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
+    const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
+                         pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(Bezel));
-    painter.fillRect(rect().adjusted(BezelWidth, BezelWidth, -BezelWidth, -BezelWidth),
-                     QColor(Glass));
-
-    const QColor lit(LitDot);
-    const QColor unlit(UnlitDot);
-    for (int row = 0; row < module_.Options().lines; ++row) {
-        const std::vector<std::uint8_t> codes = module_.VisibleCodes(row);
-        for (int column = 0; column < module_.Options().columns; ++column) {
-            const Glyph glyph = CellGlyph(row, column, codes.at(column));
-            for (int dotRow = 0; dotRow < DotRows; ++dotRow) {
-                for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
-                    // Bit 4 is the leftmost dot of a glyph row.
-                    const bool on = (glyph[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
-                    painter.fillRect(DotRect(row, column, dotRow, dotColumn), on ? lit : unlit);
-                }
-            }
-        }
-    }
+    painter.drawImage(0, 0, picture);
 }
 
 } // namespace veldrin::sim
