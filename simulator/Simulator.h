@@ -2,7 +2,7 @@
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
-#include "simulator/SimOptions.h"
+#include "simulator/core/SimOptions.h"
 #include "simulator/VisibleTextEcho.h"
 
 #include "panel/SignalCloser.h"

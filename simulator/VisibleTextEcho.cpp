@@ -1,6 +1,7 @@
 #include "simulator/VisibleTextEcho.h"
 
 #include "simulator/ModuleChanges.h"
+#include "simulator/core/EchoLines.h"
 
 #include "sim/EmulatedModule.h"
 
@@ -13,12 +14,7 @@ VisibleTextEcho::VisibleTextEcho(const EmulatedModule& module, const ModuleChang
 }
 
 void VisibleTextEcho::Report() {
-    // The glass is dark while the display is off, whatever the DDRAM holds.
-    const std::string blank(static_cast<std::size_t>(module_.Options().columns), ' ');
-    std::string text;
-    for (int row = 0; row < module_.Options().lines; ++row) {
-        text += "|" + (module_.State().displayOn ? module_.VisibleText(row) : blank) + "|\n";
-    }
+    const std::string text = EchoLines(module_);
     if (text != lastPrinted_) {
         lines_ << text << std::flush;
         lastPrinted_ = text;

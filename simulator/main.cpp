@@ -1,5 +1,5 @@
-#include "simulator/SimOptions.h"
 #include "simulator/Simulator.h"
+#include "simulator/core/SimOptions.h"
 
 #include "panel/StartApplication.h"
 #include "platform/linux/StandardDescriptors.h"
