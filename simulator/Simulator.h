@@ -2,8 +2,8 @@
 
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
-#include "simulator/core/SimOptions.h"
 #include "simulator/VisibleTextEcho.h"
+#include "simulator/core/SimOptions.h"
 
 #include "panel/SignalCloser.h"
 #include "panel/frmMain.h"

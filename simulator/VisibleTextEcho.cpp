@@ -1,7 +1,7 @@
 #include "simulator/VisibleTextEcho.h"
 
 #include "simulator/ModuleChanges.h"
-#include "simulator/core/EchoLines.h"
+#include "simulator/core/EchoReport.h"
 
 #include "sim/EmulatedModule.h"
 
@@ -14,22 +14,11 @@ VisibleTextEcho::VisibleTextEcho(const EmulatedModule& module, const ModuleChang
 }
 
 void VisibleTextEcho::Report() {
-    const std::string text = EchoLines(module_);
-    if (text != lastPrinted_) {
-        lines_ << text << std::flush;
-        lastPrinted_ = text;
+    const EchoReport::Text text = report_.Next(module_);
+    if (!text.lines.empty()) {
+        lines_ << text.lines << std::flush;
     }
-
-    const auto& violations = module_.Violations();
-    for (; violationsReported_ < violations.size(); ++violationsReported_) {
-        diagnostics_ << "veldrin-sim: timing: " << violations[violationsReported_].Describe()
-                     << '\n';
-    }
-    const auto unsupported = module_.Unsupported();
-    for (; unsupportedReported_ < unsupported.size(); ++unsupportedReported_) {
-        diagnostics_ << "veldrin-sim: not emulated: " << unsupported[unsupportedReported_] << '\n';
-    }
-    diagnostics_ << std::flush;
+    diagnostics_ << text.diagnostics << std::flush;
 }
 
 } // namespace veldrin::sim
