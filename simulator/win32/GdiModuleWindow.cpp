@@ -26,6 +26,7 @@ constexpr UINT ModuleChanged = WM_APP + 1;
 // is on screen, and never when its load failed.
 constexpr UINT ShowBesidePanel = WM_APP + 2;
 constexpr UINT_PTR BlinkTimer = 1;
+constexpr UINT_PTR QuietTimer = 2;
 // Around the glass and between it and the status line, at 96 dpi.
 constexpr int Margin = 9;
 
@@ -39,8 +40,9 @@ FrameRect Frame(const RECT& rect) {
 
 } // namespace
 
-GdiModuleWindow::GdiModuleWindow(EmulatedModule& module, std::function<void()> changed)
-    : module_(module), changed_(std::move(changed)) {
+GdiModuleWindow::GdiModuleWindow(EmulatedModule& module, std::function<void()> changed,
+                                 Behaviour behaviour)
+    : module_(module), changed_(std::move(changed)), behaviour_(behaviour) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProcedure;
@@ -196,7 +198,10 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case ModuleChanged:
         changePending_ = false;
         Refresh();
-        if (changed_) {
+        if (behaviour_.quietMs > 0) {
+            // Started again at every change: it fires once the calls pause.
+            ::SetTimer(window_, QuietTimer, behaviour_.quietMs, nullptr);
+        } else {
             changed_();
         }
         return 0;
@@ -207,14 +212,22 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == BlinkTimer) {
             blinkBlockShown_ = !blinkBlockShown_;
             ::InvalidateRect(window_, nullptr, FALSE);
+        } else if (wParam == QuietTimer) {
+            ::KillTimer(window_, QuietTimer);
+            changed_();
         }
         return 0;
     case WM_PAINT:
         Paint();
         return 0;
     case WM_CLOSE:
-        // Only hidden: the panel and the module run on without it.
-        ::ShowWindow(window_, SW_HIDE);
+        if (behaviour_.closingEnds) {
+            ::ShowWindow(window_, SW_HIDE);
+            ::PostQuitMessage(0);
+        } else {
+            // Only hidden: the panel and the module run on without it.
+            ::ShowWindow(window_, SW_HIDE);
+        }
         return 0;
     case WM_NCDESTROY: {
         const HWND closing = window_;

@@ -19,9 +19,19 @@ class EmulatedModule;
 // is drawn, and reported to `changed`, on its own.
 class GdiModuleWindow {
 public:
+    struct Behaviour {
+        // Closing the window ends the run (the simulator's only window) rather
+        // than hiding it beside the panel.
+        bool closingEnds = false;
+        // `changed` runs once the module has been left alone this long, in
+        // milliseconds, rather than after each change's message: the calls of
+        // another program come with no operation's end to tell.
+        unsigned quietMs = 0;
+    };
+
     // Throws std::runtime_error when Windows cannot make the window. The
     // window is created hidden.
-    GdiModuleWindow(EmulatedModule& module, std::function<void()> changed);
+    GdiModuleWindow(EmulatedModule& module, std::function<void()> changed, Behaviour behaviour);
     ~GdiModuleWindow();
 
     GdiModuleWindow(const GdiModuleWindow&) = delete;
@@ -49,6 +59,7 @@ private:
 
     EmulatedModule& module_;
     std::function<void()> changed_;
+    Behaviour behaviour_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
     UINT dpi_ = 96;

@@ -1,34 +1,22 @@
 #include "simulator/win32/Win32Simulator.h"
 
+#include "simulator/win32/OutputFile.h"
+
 #include "panel/win32/RunPanel.h"
 
-#include <filesystem>
 #include <string>
 
 namespace veldrin::sim {
 
-namespace {
-
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-} // namespace
-
 Win32Simulator::Win32Simulator(const SimOptions& options, const StandardStreams& streams)
     : options_(options), streams_(streams), module_(counter_, options.module),
-      moduleWindow_(module_, [this] { OperationDone(); }),
+      moduleWindow_(module_, [this] { OperationDone(); }, {}),
       panel_(module_.Port(), counter_, MessageBoxErrorReporter()) {}
 
 int Win32Simulator::Run() {
     if (options_.vcdPath) {
         // The trace starts before the load, so it holds the whole initialisation.
-        trace_.open(PathOf(*options_.vcdPath), std::ios::out | std::ios::trunc);
-        if (!trace_) {
-            MessageBoxErrorReporter()("veldrin-sim: cannot write the pin trace to '" +
-                                          *options_.vcdPath +
-                                          "'; give --vcd a file in a folder you can write to",
-                                      nullptr);
+        if (!OpenOutputFile(trace_, *options_.vcdPath, "the pin trace", "--vcd")) {
             return 1;
         }
         module_.StartTrace(trace_);

@@ -1,6 +1,9 @@
 #include "simulator/core/SimOptions.h"
+#include "simulator/win32/ServeOptions.h"
+#include "simulator/win32/ServingSimulator.h"
 #include "simulator/win32/Win32Simulator.h"
 
+#include "panel/win32/FatalErrorBox.h"
 #include "platform/windows/StandardStreams.h"
 #include "platform/windows/WideText.h"
 
@@ -39,20 +42,32 @@ void Tell(const veldrin::StandardStreams& streams, const std::string& text, bool
 } // namespace
 
 // veldrin-sim.exe: the panel over the emulated module, with its options as on
-// Linux.
+// Linux; or, with --serve, the module alone for the emulated port libraries.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    using namespace veldrin::sim;
     const veldrin::StandardStreams streams;
-    const auto commandLine = veldrin::sim::ParseCommandLine(Arguments());
+    const SplitArguments split = TakeServeOptions(Arguments());
+    if (!split.error.empty()) {
+        Tell(streams, split.error, true);
+        return BadOptionExitStatus;
+    }
+    const CommandLine commandLine = ParseCommandLine(split.rest);
     if (!commandLine.options) {
-        Tell(streams, commandLine.message, commandLine.exitStatus != 0);
+        const bool help = commandLine.message == UsageText();
+        Tell(streams, help ? commandLine.message + ServeUsageText() : commandLine.message,
+             commandLine.exitStatus != 0);
         return commandLine.exitStatus;
     }
     try {
-        veldrin::sim::Win32Simulator simulator(*commandLine.options, streams);
+        if (split.serve.serve) {
+            ServingSimulator simulator(*commandLine.options, streams, split.serve.recordPath);
+            return simulator.Run();
+        }
+        Win32Simulator simulator(*commandLine.options, streams);
         return simulator.Run();
     } catch (const std::exception& error) {
-        // A window could not be made: the handlers' own errors never come
-        // this far.
+        // A window or the pipe could not be made: the handlers' own errors
+        // never come this far.
         veldrin::MessageBoxErrorReporter()(std::string("veldrin-sim cannot start: ") + error.what(),
                                            nullptr);
         return 1;

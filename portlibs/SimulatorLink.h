@@ -1,0 +1,47 @@
+#pragma once
+
+#include "portlibs/PortCall.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace veldrin::portlibs {
+
+// An emulated port library's one connection to a serving veldrin-sim.exe.
+// Each call is timed on the performance counter as the program makes it and
+// sent in order: a write without waiting, a read waiting for its answer. The
+// pipe is opened at the first call. Where no simulator serves (or it goes
+// away), the library says so once, on standard error and in a message box,
+// and from then on writes go nowhere and reads give 0xFF, as a port with
+// nothing behind it does. A real port is never touched.
+class SimulatorLink {
+public:
+    explicit SimulatorLink(Library library) : library_(library) {}
+    ~SimulatorLink();
+
+    SimulatorLink(const SimulatorLink&) = delete;
+    SimulatorLink& operator=(const SimulatorLink&) = delete;
+
+    void Write(Routine routine, std::uint16_t port, std::uint32_t value, std::uint8_t width);
+    [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port, std::uint8_t width);
+
+private:
+    // Opens the pipe on first use; false once the simulator cannot be reached.
+    bool Connected();
+    bool Send(const PortCall& call);
+    void GiveUp(const char* why);
+
+    const Library library_;
+    // One call at a time, in the order they were made. Recursive: the message
+    // box that says the simulator is missing lets the program's window run,
+    // whose handler may call again on this thread, and then finds the link
+    // given up.
+    std::recursive_mutex calls_;
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    bool triedToConnect_ = false;
+    bool unreachable_ = false;
+};
+
+} // namespace veldrin::portlibs
