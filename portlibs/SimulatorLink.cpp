@@ -27,29 +27,39 @@ SimulatorLink::~SimulatorLink() {
     }
 }
 
+// No exception may leave a routine into the calling program, which may not
+// even be C++: a call that fails that way is one more that goes nowhere.
 void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value,
-                          std::uint8_t width) {
-    const std::lock_guard<std::recursive_mutex> lock(calls_);
+                          std::uint8_t width) noexcept {
     const std::int64_t tick = Tick();
-    if (!Connected()) {
-        return;
+    try {
+        const std::lock_guard<std::recursive_mutex> lock(calls_);
+        if (Connected()) {
+            Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
+        }
+    } catch (...) {
     }
-    Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
 }
 
-std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port, std::uint8_t width) {
-    const std::lock_guard<std::recursive_mutex> lock(calls_);
+std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port,
+                                  std::uint8_t width) noexcept {
     const std::int64_t tick = Tick();
-    if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
+    try {
+        const std::lock_guard<std::recursive_mutex> lock(calls_);
+        if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
+            return Masked(FloatingBus, width);
+        }
+        std::uint32_t answer = 0;
+        DWORD got = 0;
+        if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE ||
+            got != sizeof answer) {
+            GiveUp("veldrin-sim.exe stopped answering");
+            return Masked(FloatingBus, width);
+        }
+        return Masked(answer, width);
+    } catch (...) {
         return Masked(FloatingBus, width);
     }
-    std::uint32_t answer = 0;
-    DWORD got = 0;
-    if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE || got != sizeof answer) {
-        GiveUp("veldrin-sim.exe stopped answering");
-        return Masked(FloatingBus, width);
-    }
-    return Masked(answer, width);
 }
 
 bool SimulatorLink::Connected() {

@@ -24,8 +24,10 @@ public:
     SimulatorLink(const SimulatorLink&) = delete;
     SimulatorLink& operator=(const SimulatorLink&) = delete;
 
-    void Write(Routine routine, std::uint16_t port, std::uint32_t value, std::uint8_t width);
-    [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port, std::uint8_t width);
+    void Write(Routine routine, std::uint16_t port, std::uint32_t value,
+               std::uint8_t width) noexcept;
+    [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port,
+                                     std::uint8_t width) noexcept;
 
 private:
     // Opens the pipe on first use; false once the simulator cannot be reached.

@@ -4,44 +4,37 @@
 # scratch folder, ZIP the result. Unpacked into a folder, the programs stand
 # in it.
 
-# A level-two section of README.md, heading included, up to the next one.
-function(readme_section markdown heading result)
-  string(FIND "${markdown}" "\n## ${heading}\n" start)
+# The part of `text` that begins with `opening` at the start of a line, up
+# to the first `closing` after it; `what` names it for the error when README.md
+# lacks it.
+function(text_from text opening closing what result)
+  string(FIND "${text}" "\n${opening}" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"## ${heading}\"")
+    message(FATAL_ERROR "README.md has no ${what}")
   endif()
   math(EXPR start "${start} + 1")
-  string(SUBSTRING "${markdown}" ${start} -1 rest)
-  string(FIND "${rest}" "\n## " end)
-  string(SUBSTRING "${rest}" 0 ${end} section)
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "${closing}" end)
+  string(SUBSTRING "${rest}" 0 ${end} found)
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+# A level-two section of README.md, heading included, up to the next one.
+function(readme_section markdown heading result)
+  text_from("${markdown}" "## ${heading}\n" "\n## " "section \"## ${heading}\"" section)
   set(${result} "${section}" PARENT_SCOPE)
 endfunction()
 
 # The text with one subsection (### heading) of it left out.
 function(without_subsection text heading result)
-  string(FIND "${text}" "\n### ${heading}\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md's Windows section has no \"### ${heading}\"")
-  endif()
-  math(EXPR after "${start} + 1")
-  string(SUBSTRING "${text}" ${after} -1 rest)
-  string(FIND "${rest}" "\n### " end)
-  math(EXPR end "${after} + ${end}")
-  string(SUBSTRING "${text}" 0 ${start} before)
-  string(SUBSTRING "${text}" ${end} -1 behind)
-  set(${result} "${before}${behind}" PARENT_SCOPE)
+  text_from("${text}" "### ${heading}\n" "\n### " "subsection \"### ${heading}\"" subsection)
+  string(REPLACE "\n${subsection}" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
 # A paragraph of the text that begins with `opening`.
 function(paragraph text opening result)
-  string(FIND "${text}" "\n${opening}" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no paragraph \"${opening}...\"")
-  endif()
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${text}" ${start} -1 rest)
-  string(FIND "${rest}" "\n\n" end)
-  string(SUBSTRING "${rest}" 0 ${end} found)
+  text_from("${text}" "${opening}" "\n\n" "paragraph \"${opening}...\"" found)
   set(${result} "${found}\n" PARENT_SCOPE)
 endfunction()
 

@@ -5,13 +5,17 @@
 #include "simulator/core/StatusLine.h"
 
 #include "panel/win32/DpiScaling.h"
+#include "panel/win32/FatalErrorBox.h"
+#include "panel/win32/OwnedWindowProcedure.h"
 #include "panel/win32/PanelResources.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsErrorText.h"
 
 #include "sim/EmulatedModule.h"
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace veldrin::sim {
@@ -45,7 +49,7 @@ GdiModuleWindow::GdiModuleWindow(EmulatedModule& module, std::function<void()> c
     : module_(module), changed_(std::move(changed)), behaviour_(behaviour) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.lpfnWndProc = OwnedWindowProcedure<GdiModuleWindow>;
     windowClass.hInstance = Instance();
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -240,17 +244,23 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK GdiModuleWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                                  LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<GdiModuleWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+void GdiModuleWindow::Attach(HWND window) {
+    window_ = window;
+}
+
+LRESULT GdiModuleWindow::Route(UINT message, WPARAM wParam, LPARAM lParam) {
+    // No exception may cross into Windows: one from the module or the echo
+    // ends the program with its message, as the panel's handlers do.
+    try {
+        return OnMessage(message, wParam, lParam);
+    } catch (const std::exception& exception) {
+        MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(), nullptr);
+    } catch (...) {
+        MessageBoxErrorReporter()("veldrin-sim stopped: an error of unknown kind was raised.",
+                                  nullptr);
     }
-    auto* self = reinterpret_cast<GdiModuleWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    return self == nullptr ? ::DefWindowProcW(window, message, wParam, lParam)
-                           : self->OnMessage(message, wParam, lParam);
+    ::PostQuitMessage(1);
+    return 0;
 }
 
 } // namespace veldrin::sim

@@ -47,9 +47,11 @@ public:
     // shows the panel only when it succeeds.
     void ShowBesideOnceRunning(HWND panel);
 
+    // For OwnedWindowProcedure.
+    void Attach(HWND window);
+    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Refresh();
     // Sizes the client area to the glass and the status line under it.

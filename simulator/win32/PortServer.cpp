@@ -1,8 +1,12 @@
 #include "simulator/win32/PortServer.h"
 
+#include "panel/win32/FatalErrorBox.h"
+#include "panel/win32/OwnedWindowProcedure.h"
 #include "platform/windows/WindowsErrorText.h"
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace veldrin::sim {
@@ -33,7 +37,7 @@ PortServer::PortServer(CallHandler handler) : handler_(std::move(handler)) {
     }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.lpfnWndProc = OwnedWindowProcedure<PortServer>;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = WindowClass;
     ::RegisterClassExW(&windowClass);
@@ -190,19 +194,23 @@ bool PortServer::WriteAnswer(std::uint32_t answer) {
     return Finish(started, overlapped, written) && written == sizeof answer;
 }
 
-LRESULT CALLBACK PortServer::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        ::SetWindowLongPtrW(
-            window, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+void PortServer::Attach(HWND window) {
+    window_ = window;
+}
+
+LRESULT PortServer::Route(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != CallsArrived) {
+        return ::DefWindowProcW(window_, message, wParam, lParam);
     }
-    auto* self = reinterpret_cast<PortServer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == CallsArrived && self != nullptr) {
-        self->CarryOutArrived();
-        return 0;
+    // No exception may cross into Windows: one from the module ends the
+    // program with its message.
+    try {
+        CarryOutArrived();
+    } catch (const std::exception& exception) {
+        MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(), nullptr);
+        ::PostQuitMessage(1);
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return 0;
 }
 
 } // namespace veldrin::sim

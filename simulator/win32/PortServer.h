@@ -32,9 +32,11 @@ public:
     PortServer(const PortServer&) = delete;
     PortServer& operator=(const PortServer&) = delete;
 
+    // For OwnedWindowProcedure.
+    void Attach(HWND window);
+    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     // Stops the thread and gives back what the server holds.
     void Release();
     // On the window thread: every call that has come, in order.

@@ -8,7 +8,10 @@
 # name. The texts have Windows line ends; the README speaks to a Windows user
 # (no build steps), the licence is the project's.
 #
+# Where the 64-bit build made inpoutx64.dll, the zip holds that too.
+#
 # Usage: check-windows-zip.sh ZIP VELDRIN-EXE VELDRIN-SIM-EXE PORT-LIBRARIES-DIR OBJDUMP SOURCE-DIR
+#                             [INPOUTX64-DLL OBJDUMP-64]
 set -uo pipefail
 
 zip=$1
@@ -17,6 +20,8 @@ simulator=$3
 libraries=$4
 objdump=$5
 source_dir=$6
+inpoutx64=${7:-}
+objdump_64=${8:-}
 . "$(dirname "$0")/../../support/checks.sh"
 
 scratch=$(mktemp -d)
@@ -25,6 +30,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 held=$(cd "$scratch" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 expected="LICENSE.txt README.txt emulated-port-libraries/README.txt emulated-port-libraries/inpout32.dll "
+[ -z "$inpoutx64" ] || expected+="emulated-port-libraries/inpoutx64.dll "
 expected+="emulated-port-libraries/io.dll veldrin-sim.exe veldrin.exe veldrin.png "
 [ "$held" = "$expected" ] || fail "the zip holds: $held"
 
@@ -51,13 +57,21 @@ for exe in veldrin.exe veldrin-sim.exe; do
 done
 
 # Every routine under its own name, as programs look them up.
-exports() { "$objdump" -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next} on && NF == 0 {on = 0} on {print $NF}'; }
+# Usage: exports OBJDUMP DLL
+exports() { "$1" -p "$2" | awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next} on && NF == 0 {on = 0} on {print $NF}'; }
 io_routines="ClrPortBit GetPortBit IsDriverInstalled LeftPortShift NotPortBit PortDWordIn PortDWordOut PortIn PortOut PortWordIn PortWordOut RightPortShift SetPortBit"
 inpout_routines="DlPortReadPortBufferUchar DlPortReadPortBufferUlong DlPortReadPortBufferUshort DlPortReadPortUchar DlPortReadPortUlong DlPortReadPortUshort DlPortWritePortBufferUchar DlPortWritePortBufferUlong DlPortWritePortBufferUshort DlPortWritePortUchar DlPortWritePortUlong DlPortWritePortUshort Inp32 IsInpOutDriverOpen IsXP64Bit Out32"
-[ "$(exports "$scratch/emulated-port-libraries/io.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$io_routines " ] ||
-    fail "io.dll exports: $(exports "$scratch/emulated-port-libraries/io.dll" | tr '\n' ' ')"
-[ "$(exports "$scratch/emulated-port-libraries/inpout32.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines " ] ||
-    fail "inpout32.dll exports: $(exports "$scratch/emulated-port-libraries/inpout32.dll" | tr '\n' ' ')"
+[ "$(exports "$objdump" "$scratch/emulated-port-libraries/io.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$io_routines " ] ||
+    fail "io.dll exports: $(exports "$objdump" "$scratch/emulated-port-libraries/io.dll" | tr '\n' ' ')"
+[ "$(exports "$objdump" "$scratch/emulated-port-libraries/inpout32.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines " ] ||
+    fail "inpout32.dll exports: $(exports "$objdump" "$scratch/emulated-port-libraries/inpout32.dll" | tr '\n' ' ')"
+if [ -n "$inpoutx64" ]; then
+    x64=$scratch/emulated-port-libraries/inpoutx64.dll
+    cmp -s "$x64" "$inpoutx64" || fail "inpoutx64.dll is not the library just built"
+    grep -q "file format pei-x86-64" <<<"$("$objdump_64" -p "$x64")" || fail "inpoutx64.dll is not a 64-bit DLL"
+    [ "$(exports "$objdump_64" "$x64" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines " ] ||
+        fail "inpoutx64.dll exports: $(exports "$objdump_64" "$x64" | tr '\n' ' ')"
+fi
 echo "ok: the emulated libraries export every routine by name"
 
 for text in README.txt LICENSE.txt emulated-port-libraries/README.txt; do
