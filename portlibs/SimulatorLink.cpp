@@ -31,9 +31,10 @@ SimulatorLink::~SimulatorLink() {
 // even be C++: a call that fails that way is one more that goes nowhere.
 void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value,
                           std::uint8_t width) noexcept {
-    const std::int64_t tick = Tick();
     try {
+        // The tick under the lock: the calls' times rise in the order they are sent.
         const std::lock_guard<std::recursive_mutex> lock(calls_);
+        const std::int64_t tick = Tick();
         if (Connected()) {
             Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
         }
@@ -43,9 +44,9 @@ void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t val
 
 std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port,
                                   std::uint8_t width) noexcept {
-    const std::int64_t tick = Tick();
     try {
         const std::lock_guard<std::recursive_mutex> lock(calls_);
+        const std::int64_t tick = Tick();
         if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
             return Masked(FloatingBus, width);
         }

@@ -3,7 +3,7 @@
 # virtual X server of their own, driven with real X input events. What the
 # module shows is read twice: from the simulator's echo on standard output,
 # and from its glass, a picture of the module window read back dot by dot
-# (glass-read). Four runs:
+# (glass-read). After a check of its options, four runs:
 #   panel         veldrin-sim.exe clicked: the greeting and each button's
 #                 result in the echo and on the glass, the window beside the
 #                 panel
@@ -120,6 +120,23 @@ greeted() { [ "$(echo_count)" -ge 2 ]; }
 lcd='|LCD             |'
 initialized='|Initialized     |'
 blank='|                |'
+
+# ---------------------------------------------------------------------------
+# The options as on Linux, with --serve and --record besides; help and
+# errors on the streams the program was started with.
+new_run options
+run_windows_tool "$sim" --help >"$run_dir/help.out" || fail "--help did not end with status 0"
+for text in "Usage: veldrin-sim" "--columns N" "--serve" "--record FILE"; do
+    grep -qF -- "$text" "$run_dir/help.out" || fail "--help lacks $text"
+done
+for wrong in "--columns 7" "--record calls.txt"; do
+    status=0
+    # shellcheck disable=SC2086 # each case is an option and its value
+    "$wine_run" "$sim" $wrong >"$run_dir/wrong.out" 2>"$run_dir/wrong.err" || status=$?
+    [ "$status" -eq 2 ] || fail "$wrong: exit status $status, expected 2"
+    grep -q '^veldrin-sim: ' "$run_dir/wrong.err" || fail "$wrong: no error on standard error"
+done
+echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
 new_run panel
