@@ -66,11 +66,7 @@ GdiModuleWindow::GdiModuleWindow(EmulatedModule& module, std::function<void()> c
                                  WindowsErrorText(::GetLastError()));
     }
     const UINT dpi = ::GetDpiForWindow(window_);
-    dpi_ = dpi == 0 ? LayoutDpi : dpi;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_);
-    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    UseDpi(dpi == 0 ? LayoutDpi : dpi);
 
     module_.SetChangeListener([this] {
         if (!changePending_) {
@@ -115,6 +111,17 @@ void GdiModuleWindow::ShowBeside(HWND panel) {
     }
     // Beside the panel, not in front of it: the panel keeps the focus.
     ::ShowWindow(window_, panel != nullptr ? SW_SHOWNOACTIVATE : SW_SHOW);
+}
+
+void GdiModuleWindow::UseDpi(UINT dpi) {
+    dpi_ = dpi;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_);
+    if (font_ != nullptr) {
+        ::DeleteObject(font_);
+    }
+    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
 void GdiModuleWindow::ShowBesideOnceRunning(HWND panel) {
@@ -224,6 +231,17 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         Paint();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: the glass and the status line
+        // at the new scale, from the place Windows suggests.
+        UseDpi(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Fit();
+        ::InvalidateRect(window_, nullptr, TRUE);
+        return 0;
+    }
     case WM_CLOSE:
         if (behaviour_.closingEnds) {
             ::ShowWindow(window_, SW_HIDE);

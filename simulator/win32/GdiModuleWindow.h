@@ -53,6 +53,8 @@ public:
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The font and the scale for a monitor of `dpi`.
+    void UseDpi(UINT dpi);
     void Refresh();
     // Sizes the client area to the glass and the status line under it.
     void Fit();
