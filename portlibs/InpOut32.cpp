@@ -19,12 +19,13 @@ constexpr Library ThisLibrary = Library::InpOut32;
 #endif
 
 // A port library is a set of plain routines with no handle to pass state
-// in: the link is the DLL's own, made at its first use.
+// in: the link is the DLL's own, made when the DLL is loaded, before any
+// call, so no two threads can race to make it.
+SimulatorLink link(ThisLibrary);
+
 SimulatorLink& Link() {
-    static SimulatorLink link(ThisLibrary);
     return link;
 }
-
 std::uint16_t Address(unsigned long port) {
     return static_cast<std::uint16_t>(port);
 }

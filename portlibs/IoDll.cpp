@@ -12,12 +12,13 @@ using veldrin::portlibs::SimulatorLink;
 namespace {
 
 // A port library is a set of plain routines with no handle to pass state
-// in: the link is the DLL's own, made at its first use.
+// in: the link is the DLL's own, made when the DLL is loaded, before any
+// call, so no two threads can race to make it.
+SimulatorLink link(Library::Io);
+
 SimulatorLink& Link() {
-    static SimulatorLink link(Library::Io);
     return link;
 }
-
 std::uint16_t Address(short port) {
     return static_cast<std::uint16_t>(port);
 }

@@ -1,6 +1,7 @@
 #include "portlibs/SimulatorLink.h"
 
-#include <string>
+#include <cstdio>
+#include <cstring>
 
 namespace veldrin::portlibs {
 
@@ -19,48 +20,57 @@ std::uint32_t Masked(std::uint32_t value, std::uint8_t width) {
     return width >= 4 ? value : value & ((1u << (8 * width)) - 1);
 }
 
+// Holds the link's critical section for one call.
+class CallLock {
+public:
+    explicit CallLock(CRITICAL_SECTION& section) : section_(section) {
+        ::EnterCriticalSection(&section_);
+    }
+    ~CallLock() { ::LeaveCriticalSection(&section_); }
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
+private:
+    CRITICAL_SECTION& section_;
+};
+
 } // namespace
+
+SimulatorLink::SimulatorLink(Library library) : library_(library) {
+    ::InitializeCriticalSection(&calls_);
+}
 
 SimulatorLink::~SimulatorLink() {
     if (pipe_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(pipe_);
     }
+    ::DeleteCriticalSection(&calls_);
 }
 
-// No exception may leave a routine into the calling program, which may not
-// even be C++: a call that fails that way is one more that goes nowhere.
 void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value,
                           std::uint8_t width) noexcept {
-    try {
-        // The tick under the lock: the calls' times rise in the order they are sent.
-        const std::lock_guard<std::recursive_mutex> lock(calls_);
-        const std::int64_t tick = Tick();
-        if (Connected()) {
-            Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
-        }
-    } catch (...) {
+    const CallLock lock(calls_);
+    // The tick under the lock: the calls' times rise in the order they are sent.
+    const std::int64_t tick = Tick();
+    if (Connected()) {
+        Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
     }
 }
 
 std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port,
                                   std::uint8_t width) noexcept {
-    try {
-        const std::lock_guard<std::recursive_mutex> lock(calls_);
-        const std::int64_t tick = Tick();
-        if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
-            return Masked(FloatingBus, width);
-        }
-        std::uint32_t answer = 0;
-        DWORD got = 0;
-        if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE ||
-            got != sizeof answer) {
-            GiveUp("veldrin-sim.exe stopped answering");
-            return Masked(FloatingBus, width);
-        }
-        return Masked(answer, width);
-    } catch (...) {
+    const CallLock lock(calls_);
+    const std::int64_t tick = Tick();
+    if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
         return Masked(FloatingBus, width);
     }
+    std::uint32_t answer = 0;
+    DWORD got = 0;
+    if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE || got != sizeof answer) {
+        GiveUp("veldrin-sim.exe stopped answering");
+        return Masked(FloatingBus, width);
+    }
+    return Masked(answer, width);
 }
 
 bool SimulatorLink::Connected() {
@@ -103,24 +113,21 @@ void SimulatorLink::GiveUp(const char* why) {
         ::CloseHandle(pipe_);
         pipe_ = INVALID_HANDLE_VALUE;
     }
-    const std::string library = LibraryName(library_);
-    const std::string message =
-        library +
-        " is Veldrin's emulated port library: it never touches a real port, it hands "
-        "every call to veldrin-sim.exe. " +
-        why +
-        ", so this program's port writes go nowhere and its reads give 0xFF. Start "
-        "veldrin-sim.exe --serve first, then this program; for a real port, put the port "
-        "library's own " +
-        library + " in this one's place.";
+    const char* library = LibraryName(library_);
+    char message[640];
+    std::snprintf(message, sizeof message,
+                  "%s is Veldrin's emulated port library: it never touches a real port, it hands "
+                  "every call to veldrin-sim.exe. %s, so this program's port writes go nowhere "
+                  "and its reads give 0xFF. Start veldrin-sim.exe --serve first, then this "
+                  "program; for a real port, put the port library's own %s in this one's place.",
+                  library, why, library);
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-        const std::string line = message + "\n";
         DWORD written = 0;
-        ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        ::WriteFile(error, message, static_cast<DWORD>(std::strlen(message)), &written, nullptr);
+        ::WriteFile(error, "\n", 1, &written, nullptr);
     }
-    ::MessageBoxA(nullptr, message.c_str(), library.c_str(),
-                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    ::MessageBoxA(nullptr, message, library, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 } // namespace veldrin::portlibs

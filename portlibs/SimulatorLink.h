@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
 
 namespace veldrin::portlibs {
 
@@ -18,7 +17,7 @@ namespace veldrin::portlibs {
 // nothing behind it does. A real port is never touched.
 class SimulatorLink {
 public:
-    explicit SimulatorLink(Library library) : library_(library) {}
+    explicit SimulatorLink(Library library);
     ~SimulatorLink();
 
     SimulatorLink(const SimulatorLink&) = delete;
@@ -36,11 +35,13 @@ private:
     void GiveUp(const char* why);
 
     const Library library_;
-    // One call at a time, in the order they were made. Recursive: the message
-    // box that says the simulator is missing lets the program's window run,
-    // whose handler may call again on this thread, and then finds the link
-    // given up.
-    std::recursive_mutex calls_;
+    // One call at a time, in the order they were made. A critical section is
+    // recursive: the message box that says the simulator is missing lets the
+    // program's window run, whose handler may call again on this thread, and
+    // then finds the link given up. Windows' own, as the whole library keeps
+    // to Windows and the C library: no C++ runtime, and with it no thread
+    // library of its own, to wind down when the program ends.
+    CRITICAL_SECTION calls_;
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
     bool triedToConnect_ = false;
     bool unreachable_ = false;

@@ -97,17 +97,20 @@ read_glass() {
 # expect_glass CURSOR: the glass shows the echo's last block, the cursor's
 # underline at CURSOR ("ROW COLUMN" or "none"; "any" takes it where it is).
 expect_glass() {
-    local glass
-    sleep 0.3 # the window's repaint after the echo
-    glass=$(read_glass) || fail "the glass cannot be read: $glass"
-    [ "$(head -n 2 <<<"$glass")" = "$(last_echo)" ] ||
-        fail "the glass shows"$'\n'"$glass"$'\n'"the echo"$'\n'"$(last_echo)"
-    [ "$1" = any ] || [ "$(tail -n 1 <<<"$glass")" = "cursor $1" ] ||
-        fail "the glass's $(tail -n 1 <<<"$glass"), not at $1"
+    glass_shows() {
+        glass=$(read_glass) || return 1
+        [ "$(head -n 2 <<<"$glass")" = "$(last_echo)" ] &&
+            { [ "$1" = any ] || [ "$(tail -n 1 <<<"$glass")" = "cursor $1" ]; }
+    }
+    local glass=
+    # The window repaints once its thread is idle, after the echo's lines.
+    poll glass_shows "$1" ||
+        fail "the glass shows"$'\n'"$glass"$'\n'"the echo"$'\n'"$(last_echo)"$'\n'"the cursor expected at $1"
 }
-# expect_echo LINE1 LINE2: the echo's last block.
+# expect_echo LINE1 LINE2: the echo's last block, once it has come.
 expect_echo() {
-    [ "$(last_echo)" = "$1"$'\n'"$2" ] || fail "the echo shows"$'\n'"$(last_echo)"
+    echo_shows() { [ "$(last_echo)" = "$1"$'\n'"$2" ]; }
+    poll echo_shows "$1" "$2" || fail "the echo shows"$'\n'"$(last_echo)"
 }
 
 click() {
@@ -174,8 +177,10 @@ click Clear
 expect_echo "$blank" "$blank"
 expect_glass "0 0"
 click TimeDate
-last_echo | head -n 1 | grep -qE '^\|Time [0-9]' || fail "no time in the echo: $(last_echo)"
-last_echo | tail -n 1 | grep -qE '^\|Date [0-9]' || fail "no date in the echo: $(last_echo)"
+time_and_date_shown() {
+    last_echo | head -n 1 | grep -qE '^\|Time [0-9]' && last_echo | tail -n 1 | grep -qE '^\|Date [0-9]'
+}
+poll time_and_date_shown || fail "no time and date in the echo: $(last_echo)"
 # After the date, wherever its length in the Region settings leaves it.
 expect_glass any
 click Initialize

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows zip as a user unpacks it into a folder of their own: the two
-# programs at the top, the one just built, each a 32-bit Windows GUI program
+# programs at the top, the ones just built, each a 32-bit Windows GUI program
 # that imports nothing but Windows' own DLLs (the port library is loaded at
 # run time, the C and C++ runtimes are linked in); README.txt, LICENSE.txt and
 # the picture beside them; the emulated port libraries apart in a folder of
@@ -42,10 +42,12 @@ for built in "$libraries"/io.dll "$libraries"/inpout32.dll; do
 done
 cmp -s "$scratch/veldrin.png" "$source_dir/docs/veldrin-windows.png" || fail "veldrin.png is not the README's picture"
 
-for exe in veldrin.exe veldrin-sim.exe; do
+for exe in veldrin.exe veldrin-sim.exe emulated-port-libraries/io.dll emulated-port-libraries/inpout32.dll; do
     headers=$("$objdump" -p "$scratch/$exe")
     grep -q "file format pei-i386" <<<"$headers" || fail "$exe is not a 32-bit Windows program"
-    grep -qE "^Subsystem\s+0+2\s+\(Windows GUI\)" <<<"$headers" || fail "$exe is not a GUI program"
+    case $exe in
+    *.exe) grep -qE "^Subsystem\s+0+2\s+\(Windows GUI\)" <<<"$headers" || fail "$exe is not a GUI program" ;;
+    esac
     imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers" | sort -u | tr '\n' ' ')
     for dll in $imports; do
         case $dll in
