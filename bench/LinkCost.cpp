@@ -1,6 +1,6 @@
 #include "bench/LinkCost.h"
 
-#include "bench/Figure.h"
+#include "bench/CounterFigure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,8 +37,8 @@ void VirtualPortWrite(benchmark::State& state) {
             " -- " LINK_COST_CLIENT_PATH);
         return;
     }
-    SetFigure(state, "ppdev write through the link", figures["ppdev-write-ns"], "ns");
-    SetFigure(state, "out through the fault handler and the link", figures["out-ns"], "ns");
+    SetFigures(state, {{"ppdev write through the link", figures["ppdev-write-ns"], "ns"},
+                       {"out through the fault handler and the link", figures["out-ns"], "ns"}});
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "bench/BenchClock.h"
 #include "bench/InMemoryPortWriter.h"
-
-#include "platform/linux/MonotonicCounter.h"
-#include "platform/linux/StrftimeClock.h"
 
 #include "driver/DisplayDriver.h"
 #include "driver/LoadTiming.h"
@@ -16,12 +14,12 @@ namespace veldrin::bench {
 // A driver on the real counter over an in-memory port, prepared as the
 // panel's load prepares it: what remains is the cost of the waits themselves.
 struct RealTimeDriver {
-    MonotonicCounter counter;
+    BenchClock clock;
     InMemoryPortWriter port;
-    DisplayDriver driver{port, counter, std::make_unique<Windows1252CharacterSet>(),
-                         std::make_unique<StrftimeClock>()};
+    DisplayDriver driver{port, clock.Counter(), std::make_unique<Windows1252CharacterSet>(),
+                         std::make_unique<PlatformClock>()};
 
-    RealTimeDriver() { PrepareDriver(driver, counter); }
+    RealTimeDriver() { PrepareDriver(driver, clock.Counter()); }
 };
 
 } // namespace veldrin::bench

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "bench/Distribution.h"
-
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,14 +15,16 @@ public:
     // The pool of `name`; the same name gives the same pool, across repetitions.
     std::vector<double>& Pool(const std::string& name) { return pools_[name]; }
 
-    // The pool's order statistics; null while it holds no sample (its
-    // benchmark was filtered out or skipped).
-    [[nodiscard]] std::unique_ptr<Distribution> Of(const std::string& name) const {
+    // Whether the pool holds a sample: not when its benchmark was filtered
+    // out or skipped.
+    [[nodiscard]] bool Holds(const std::string& name) const {
         const auto found = pools_.find(name);
-        if (found == pools_.end() || found->second.empty()) {
-            return nullptr;
-        }
-        return std::make_unique<Distribution>(found->second);
+        return found != pools_.end() && !found->second.empty();
+    }
+    // A copy of the pool's samples, for a summary that sorts them.
+    [[nodiscard]] std::vector<double> Samples(const std::string& name) const {
+        const auto found = pools_.find(name);
+        return found == pools_.end() ? std::vector<double>{} : found->second;
     }
 
 private:

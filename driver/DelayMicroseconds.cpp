@@ -1,6 +1,6 @@
 #include "driver/DisplayDriver.h"
+#include "driver/WaitTarget.h"
 
-#include <cfenv>
 #include <limits>
 #include <string>
 
@@ -25,19 +25,10 @@ std::int64_t ElapsedTicks(std::int64_t start, std::int64_t now) {
 } // namespace
 
 void DisplayDriver::DelayMicroseconds(std::int32_t us) {
-    // The target in ticks: the request scaled to seconds first, the frequency
-    // last, with no division. It is worked out before the first reading so
-    // that its cost is not part of the measured wait.
-    // The volatile stores keep the multiplications ahead of the flag test.
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const volatile double seconds = static_cast<double>(us) * 0.000001;
-    const volatile double product = static_cast<double>(CounterFrequency) * seconds;
-    if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
-        throw FloatingPointError("Floating-point fault while computing the target of a " +
-                                 std::to_string(us) + " us wait at " +
-                                 std::to_string(CounterFrequency) + " ticks per second");
-    }
-    const double target = product;
+    // Worked out before the first reading so that its cost is not part of the
+    // measured wait; a fault raises before any reading.
+    const double target =
+        WaitTargetTicks(static_cast<double>(us), static_cast<double>(CounterFrequency));
 
     counter_.QueryPerformanceCounter(&CounterStart);
     counter_.QueryPerformanceCounter(&CounterNow);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/CharacterRom.h"
+#include "simulator/core/GlassPixels.h"
 
 #include <QRgb>
 #include <QString>
@@ -12,21 +12,18 @@ namespace veldrin::sim {
 
 class EmulatedModule;
 
-// The module's glass as a person sees it: one, two or four rows of dot cells
-// (5x8, or 5x11 on a one-line module for the 5x10 font and its cursor)
-// with gaps between the dots and wider gaps between the cells, dark dots lit
-// on a green panel. Each cell shows the glyph of its character code from the character
-// ROM or the CGRAM; the cursor adds the underline on the eighth dot row, and
-// blink alternates the cell with a fully lit block. With the display off no
-// dot is lit.
+// The module's glass in a Qt widget: the pixels that simulator/core draws for
+// the module's state (see glass::GlassPixels), scaled by the zoom, with the
+// blink's timer and what assistive technology reads.
 class ModuleView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QRgb Bezel = qRgb(0x2a, 0x2d, 0x2a);
-    static constexpr QRgb Glass = qRgb(0x9c, 0xc0, 0x3a);
-    static constexpr QRgb UnlitDot = qRgb(0x8e, 0xb2, 0x33);
-    static constexpr QRgb LitDot = qRgb(0x22, 0x30, 0x12);
+    static constexpr QRgb Opaque = 0xff000000;
+    static constexpr QRgb Bezel = Opaque | glass::Bezel;
+    static constexpr QRgb Glass = Opaque | glass::Glass;
+    static constexpr QRgb UnlitDot = Opaque | glass::UnlitDot;
+    static constexpr QRgb LitDot = Opaque | glass::LitDot;
 
     explicit ModuleView(const EmulatedModule& module, QWidget* parent = nullptr);
 
@@ -61,7 +58,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    [[nodiscard]] TallGlyph CellGlyph(int row, int column, std::uint8_t code) const;
     [[nodiscard]] QSize NaturalSize() const;
 
     const EmulatedModule& module_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/SimOptions.h"
+#include "simulator/core/SimOptions.h"
 
 #include <cstdint>
 #include <optional>

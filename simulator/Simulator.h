@@ -3,9 +3,9 @@
 #include "simulator/ModuleChanges.h"
 #include "simulator/ModuleWindow.h"
 #include "simulator/NonBlockingOutput.h"
-#include "simulator/SimOptions.h"
 #include "simulator/TraceFile.h"
 #include "simulator/VisibleTextEcho.h"
+#include "simulator/core/SimOptions.h"
 
 #include "panel/qt/DisplayLossWatch.h"
 #include "panel/qt/SignalCloser.h"

@@ -1,6 +1,7 @@
 #include "simulator/VisibleTextEcho.h"
 
 #include "simulator/ModuleChanges.h"
+#include "simulator/core/EchoReport.h"
 
 #include "sim/EmulatedModule.h"
 
@@ -13,28 +14,11 @@ VisibleTextEcho::VisibleTextEcho(const EmulatedModule& module, const ModuleChang
 }
 
 void VisibleTextEcho::Report() {
-    // The glass is dark while the display is off, whatever the DDRAM holds.
-    const std::string blank(static_cast<std::size_t>(module_.Options().columns), ' ');
-    std::string text;
-    for (int row = 0; row < module_.Options().lines; ++row) {
-        text +=
-            "|" + (module_.StateOfRow(row).displayOn ? module_.VisibleText(row) : blank) + "|\n";
+    const EchoReport::Text text = report_.Next(module_);
+    if (!text.lines.empty()) {
+        lines_ << text.lines << std::flush;
     }
-    if (text != lastPrinted_) {
-        lines_ << text << std::flush;
-        lastPrinted_ = text;
-    }
-
-    const auto& violations = module_.Violations();
-    for (; violationsReported_ < violations.size(); ++violationsReported_) {
-        diagnostics_ << "veldrin-sim: timing: " << violations[violationsReported_].Describe()
-                     << '\n';
-    }
-    const auto unsupported = module_.Unsupported();
-    for (; unsupportedReported_ < unsupported.size(); ++unsupportedReported_) {
-        diagnostics_ << "veldrin-sim: not emulated: " << unsupported[unsupportedReported_] << '\n';
-    }
-    diagnostics_ << std::flush;
+    diagnostics_ << text.diagnostics << std::flush;
 }
 
 } // namespace veldrin::sim

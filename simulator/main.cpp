@@ -1,7 +1,7 @@
 #include "simulator/ProgramCommand.h"
 #include "simulator/ProgramRun.h"
-#include "simulator/SimOptions.h"
 #include "simulator/Simulator.h"
+#include "simulator/core/SimOptions.h"
 
 #include "panel/qt/StartApplication.h"
 #include "platform/linux/ClosingSignals.h"

@@ -1,17 +1,41 @@
 # Makes the Windows zip (run with cmake -P by packaging/windows/CMakeLists.txt):
-# PROGRAM, README and LICENSE in, STAGING a scratch folder, ZIP the result.
+# PROGRAMS (veldrin.exe and veldrin-sim.exe), LIBRARIES (the emulated port
+# libraries), LIBRARIES_NOTE, PICTURE, README and LICENSE in, STAGING a
+# scratch folder, ZIP the result. Unpacked into a folder, the programs stand
+# in it.
+
+# The part of `text` that begins with `opening` at the start of a line, up
+# to the first `closing` after it; `what` names it for the error when README.md
+# lacks it.
+function(text_from text opening closing what result)
+  string(FIND "${text}" "\n${opening}" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "README.md has no ${what}")
+  endif()
+  math(EXPR start "${start} + 1")
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "${closing}" end)
+  string(SUBSTRING "${rest}" 0 ${end} found)
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
 
 # A level-two section of README.md, heading included, up to the next one.
 function(readme_section markdown heading result)
-  string(FIND "${markdown}" "\n## ${heading}\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"## ${heading}\"")
-  endif()
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${markdown}" ${start} -1 rest)
-  string(FIND "${rest}" "\n## " end)
-  string(SUBSTRING "${rest}" 0 ${end} section)
+  text_from("${markdown}" "## ${heading}\n" "\n## " "section \"## ${heading}\"" section)
   set(${result} "${section}" PARENT_SCOPE)
+endfunction()
+
+# The text with one subsection (### heading) of it left out.
+function(without_subsection text heading result)
+  text_from("${text}" "### ${heading}\n" "\n### " "subsection \"### ${heading}\"" subsection)
+  string(REPLACE "\n${subsection}" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A paragraph of the text that begins with `opening`.
+function(paragraph text opening result)
+  text_from("${text}" "${opening}" "\n\n" "paragraph \"${opening}...\"" found)
+  set(${result} "${found}\n" PARENT_SCOPE)
 endfunction()
 
 # Windows line ends, for Notepad on older Windows.
@@ -23,20 +47,41 @@ endfunction()
 
 file(READ "${README}" markdown)
 readme_section("${markdown}" "Windows" windows)
+# For a Windows user: no build steps, the picture as the file beside the text.
+without_subsection("${windows}" "Getting veldrin.exe" windows)
+string(REGEX REPLACE "!\\[[^]\n]*\\]\\([^)\n]*\\)" "veldrin.png, in this folder, shows the panel beside the emulated module."
+       windows "${windows}")
+string(REPLACE "see the\nTroubleshooting section." "see \"The module's troubles\"\nbelow." windows
+       "${windows}")
 readme_section("${markdown}" "Wiring" wiring)
+readme_section("${markdown}" "Troubleshooting" troubleshooting)
+set(module_troubles "## The module's troubles\n\n")
+foreach(opening "**Line one shows a row of blocks" "**Both lines are blocks" "**Garbage")
+  paragraph("${troubleshooting}" "${opening}" found)
+  # On Windows the port's place is its address, not a device's number.
+  string(REPLACE "(see \"A second port on an add-in card\" below)" "(see \"The port's address\")"
+         found "${found}")
+  string(APPEND module_troubles "${found}\n")
+endforeach()
 file(READ "${LICENSE}" licence)
+file(READ "${LIBRARIES_NOTE}" note)
 
 file(REMOVE_RECURSE "${STAGING}")
-file(MAKE_DIRECTORY "${STAGING}/Veldrin")
-file(COPY "${PROGRAM}" DESTINATION "${STAGING}/Veldrin")
-write_windows_text("${STAGING}/Veldrin/README.txt" "# Veldrin\n\n${windows}\n${wiring}")
-write_windows_text("${STAGING}/Veldrin/LICENSE.txt" "${licence}")
+file(MAKE_DIRECTORY "${STAGING}/emulated-port-libraries")
+file(COPY ${PROGRAMS} DESTINATION "${STAGING}")
+file(COPY ${LIBRARIES} DESTINATION "${STAGING}/emulated-port-libraries")
+file(COPY_FILE "${PICTURE}" "${STAGING}/veldrin.png")
+write_windows_text("${STAGING}/README.txt"
+                   "# Veldrin\n\n${windows}\n${wiring}\n${module_troubles}")
+write_windows_text("${STAGING}/LICENSE.txt" "${licence}")
+write_windows_text("${STAGING}/emulated-port-libraries/README.txt" "${note}")
 
 # CMake's own archiver writes the zip: no zip program is needed.
 file(REMOVE "${ZIP}")
+file(GLOB_RECURSE entries RELATIVE "${STAGING}" "${STAGING}/*")
+list(SORT entries)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf "${ZIP}" --format=zip
-          Veldrin/veldrin.exe Veldrin/README.txt Veldrin/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E tar cf "${ZIP}" --format=zip ${entries}
   WORKING_DIRECTORY "${STAGING}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

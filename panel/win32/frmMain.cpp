@@ -3,6 +3,7 @@
 #include "panel/core/TextBoxLimit.h"
 #include "panel/win32/ColouredButton.h"
 #include "panel/win32/DpiScaling.h"
+#include "panel/win32/OwnedWindowProcedure.h"
 #include "panel/win32/PanelResources.h"
 
 #include "platform/windows/WideText.h"
@@ -85,7 +86,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
                 {&panel::NewLineButton, nullptr, &frmMain::NewLine_Click},
                 {&panel::SendButton, nullptr, &frmMain::Send_Click},
                 {&panel::InitializeButton, nullptr, &frmMain::Initialize_Click}}} {
-    RegisterWindowClass(&frmMain::WindowProcedure);
+    RegisterWindowClass(&OwnedWindowProcedure<frmMain>);
     // Hidden until RunPanel shows it; the ordinary resizable frame with its
     // system menu, minimise, maximise and close buttons, and no menu bar.
     window_ = ::CreateWindowExW(0, WindowClass, Wide(panel::WindowCaption).c_str(),
@@ -440,28 +441,19 @@ LRESULT frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK frmMain::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* self = static_cast<frmMain*>(creation->lpCreateParams);
-        self->window_ = window;
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<frmMain*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    }
+void frmMain::Attach(HWND window) {
+    window_ = window;
+}
+
+LRESULT frmMain::Route(UINT message, WPARAM wParam, LPARAM lParam) {
     // No exception may cross into Windows: the core catches the handlers'
     // own; anything else ends the program as they do.
     try {
-        return self->OnMessage(message, wParam, lParam);
+        return OnMessage(message, wParam, lParam);
     } catch (const std::exception& exception) {
-        self->ReportFatal(std::string("Veldrin stopped: ") + exception.what());
+        ReportFatal(std::string("Veldrin stopped: ") + exception.what());
     } catch (...) {
-        self->ReportFatal("Veldrin stopped: an error of unknown kind was raised.");
+        ReportFatal("Veldrin stopped: an error of unknown kind was raised.");
     }
     return 0;
 }

@@ -69,6 +69,10 @@ public:
     // Escape run nothing. True when the message was one of them.
     bool HandleKey(const MSG& message);
 
+    // For OwnedWindowProcedure.
+    void Attach(HWND window);
+    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
     struct Button {
         const panel::ButtonLayout* layout;
@@ -76,8 +80,6 @@ private:
         void (frmMain::*click)();
     };
 
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // Places every control and makes the font for `dpi`.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -80,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"ExactTargetAtOneMegahertz", 1'000'000, 40, {1000, 1040}, 2, 1040},
         DelayCase{"SecondReadingPastTargetNoPoll", 1'000'000, 40, {0, 500}, 2, 500},
         DelayCase{"ReadingBelowStartGoesOnPolling", 1'000'000, 40, {100, 50, 139, 140}, 4, 140},
-        DelayCase{"NanosecondCounter", 1'000'000'000, 40, {0, 39'999, 40'000}, 3, 40'000}),
+        DelayCase{"NanosecondCounter", 1'000'000'000, 40, {0, 39'999, 40'000}, 3, 40'000},
+        // 1015 us scaled to seconds first is 1015.0000000000001 ticks at 1 MHz:
+        // 1015 ticks fall just short.
+        DelayCase{"RequestScaledToSecondsFirst", 1'000'000, 1015, {0, 1015, 1016}, 3, 1016}),
     [](const ::testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
 
 TEST(DelayMicroseconds, TickDifferenceBeyond64BitsRaisesOverflowInsteadOfWrapping) {
@@ -133,6 +137,20 @@ TEST(DelayMicroseconds, LargestRequestHasAnExactFiniteTarget) {
 
     EXPECT_EQ(counter.Taken(), 3u);
     EXPECT_EQ(driver.CounterNow, target);
+}
+
+TEST(DelayMicroseconds, AFloatingPointFlagLeftRaisedByTheCallerIsNoFault) {
+    ScriptedCounter counter({0, 40});
+    NoPort port;
+    DisplayDriver driver(port, counter, TestRig::Windows1252(), std::make_unique<FixedClock>());
+    driver.CounterFrequency = 1'000'000;
+    std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+
+    driver.DelayMicroseconds(40);
+
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(counter.Taken(), 2u);
+    EXPECT_EQ(driver.CounterNow, 40);
 }
 
 TEST(DelayMicroseconds, EachWaitTakesFreshReadings) {

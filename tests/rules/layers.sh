@@ -15,5 +15,6 @@ layer_table=(
     "veldrin 5 a program"
     "simulator 5 a program"
     "bench 5 a program"
+    "portlibs 5 a program"
     "tests 6 the tests"
 )

@@ -1,4 +1,4 @@
-#include "simulator/SimOptions.h"
+#include "simulator/core/SimOptions.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -20,6 +20,7 @@ step_timeout=20
 . "$(dirname "$0")/../../../scripts/lib/virtual-display.sh"
 # The control places, made from the layout table by the build.
 . "${VELDRIN_PANEL_CONTROLS:?panel-controls.sh of the build, set by ctest}"
+. "$(dirname "$0")/wine-e2e.sh"
 
 . "$(dirname "$0")/../../support/session.sh"
 program_pid=
@@ -34,9 +35,6 @@ show_failure() {
     echo "--- the port record ($(wc -l <"$run_dir/record" 2>/dev/null || echo no) lines), its end:"
     tail -n 5 "$run_dir/record" || true
 }
-# port-record-check is a Windows program too; its report without the CRs.
-check_record() { "$wine_run" "$checker" "$(windows_path "$1")" "${@:2}" | tr -d '\r'; }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 start_virtual_display || { run_name=setup; run_dir=$work; fail "Xvfb did not start"; }
 
@@ -70,18 +68,8 @@ expect_exit() {
 }
 
 writes() { grep -c -E ' (PortOut|Out32) ' "$run_dir/record" || true; }
-# Waits until the record has stopped growing for half a second: the click's
-# operation is done (each takes well under a tenth of a second).
-settle() {
-    local before after stable=0 deadline=$((${EPOCHREALTIME/./} + step_timeout * 1000000))
-    before=$(writes)
-    while [ "$stable" -lt 10 ]; do
-        sleep 0.05
-        after=$(writes)
-        if [ "$after" = "$before" ]; then stable=$((stable + 1)); else stable=0; before=$after; fi
-        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "the port writes do not stop"
-    done
-}
+# Until the record has stopped growing: the click's operation is done.
+settle() { settle_on writes; }
 
 # Without a window manager the X window is the client area.
 click() {
@@ -101,8 +89,7 @@ start_veldrin
 panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
 # Form_Load ran, the whole initialisation with it, before the window showed.
 shown_with=$(writes)
-read -r width height < <(xdotool getwindowgeometry --shell "$panel" |
-    awk -F= '/^WIDTH=/ {w = $2} /^HEIGHT=/ {h = $2} END {print w, h}')
+read -r width height < <(client_size "$panel")
 [ "$width" = 474 ] && [ "$height" = 145 ] || fail "the client area is ${width}x${height}, not 474x145"
 echo "ok: shown at 474x145 after the load"
 xdotool windowfocus --sync "$panel"
@@ -130,7 +117,7 @@ click TimeDate
 key alt+F4
 expect_exit 0
 [ "$shown_with" -ge 78 ] || fail "the window showed after $shown_with writes, before the load's 78"
-check_record "$run_dir/record" "io.dll PortOut" load initialize "send:Send this data." \
+check_record "$checker" "$run_dir/record" "io.dll PortOut" load initialize "send:Send this data." \
     "send:${thirty_three:0:32}" newline clear home timedate unload | tee "$run_dir/check" ||
     fail "the record is not what the panel writes for these clicks"
 grep -qE '^line 1: \|Time [0-9]' "$run_dir/check" || fail "the module does not show the time"
@@ -148,7 +135,7 @@ click Send
 "$wine_run" taskkill /im veldrin.exe >/dev/null 2>&1 || true
 expect_exit 0
 grep -qx "inpout32.dll IsInpOutDriverOpen 1" "$run_dir/record" || fail "the driver was not asked"
-check_record "$run_dir/record" "inpout32.dll Out32" load "send:Send this data." unload |
+check_record "$checker" "$run_dir/record" "inpout32.dll Out32" load "send:Send this data." unload |
     tee "$run_dir/check" || fail "the record is not what the panel writes for these clicks"
 grep -qE '^line 1: \|Send this data\. +\|$' "$run_dir/check" || fail "the module does not show the text"
 echo "ok: $run_name"
@@ -178,8 +165,7 @@ echo "ok: $run_name: every write at 0xD010 (data) or 0xD012 (control): $addresse
 expect_message_box_only() {
     local box
     box=$(find_window '^Veldrin$' "$step_timeout") || fail "no message box is shown"
-    read -r width height < <(xdotool getwindowgeometry --shell "$box" |
-        awk -F= '/^WIDTH=/ {w = $2} /^HEIGHT=/ {h = $2} END {print w, h}')
+    read -r width height < <(client_size "$box")
     [ "$width" != 474 ] || [ "$height" != 145 ] || fail "the panel is shown"
     [ "$(xdotool search --onlyvisible --name '^Veldrin$' | wc -l)" -eq 1 ] ||
         fail "more than the message box is shown"

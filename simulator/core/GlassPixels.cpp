@@ -1,0 +1,106 @@
+#include "simulator/core/GlassPixels.h"
+
+#include "sim/EmulatedModule.h"
+
+#include <algorithm>
+
+namespace veldrin::sim::glass {
+
+namespace {
+
+// The glass's geometry in pixels.
+constexpr int BezelWidth = 12;   // dark frame around the glass
+constexpr int GlassPadding = 10; // green margin around the cells
+constexpr int DotSize = 4;
+constexpr int DotPitch = 5;  // a dot and the gap beside it
+constexpr int CellGapX = 5;  // between the cells of a row
+constexpr int CellGapY = 10; // between the rows
+constexpr int DotColumns = 5;
+
+constexpr int CellWidth = DotColumns * DotPitch - (DotPitch - DotSize);
+constexpr int CellHeight(int dotRows) {
+    return dotRows * DotPitch - (DotPitch - DotSize);
+}
+constexpr int Inset = BezelWidth + GlassPadding;
+
+// The cursor's underline is the row below the glyph (the eighth dot row, or
+// the eleventh in the 5x10 font); the blinking block lights all.
+constexpr int CursorDotRow = 7;
+constexpr int LargeFontCursorDotRow = 10;
+constexpr std::uint8_t FullDotRow = 0x1F;
+
+void Fill(Pixels& pixels, const Rect& rect, std::uint32_t colour) {
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        const auto row = pixels.rgb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.size.width;
+        std::fill(row + rect.left, row + rect.left + rect.width, colour);
+    }
+}
+
+} // namespace
+
+Size GlassSize(const EmulatedModule& module) {
+    const int columns = module.Options().columns;
+    return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
+            2 * Inset + module.Options().lines * (CellHeight(module.DotRows()) + CellGapY) -
+                CellGapY};
+}
+
+Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
+    return {Inset + column * (CellWidth + CellGapX) + dotColumn * DotPitch,
+            Inset + row * (CellHeight(dotRows) + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
+}
+
+bool Blinking(const EmulatedModule& module) {
+    const auto cursor = module.Cursor();
+    if (!cursor) {
+        return false;
+    }
+    const ControllerState& state = module.StateOfRow(cursor->row);
+    return state.displayOn && state.blinkOn;
+}
+
+TallGlyph CellGlyph(const EmulatedModule& module, int row, int column, std::uint8_t code,
+                    bool blinkBlockShown) {
+    const ControllerState& state = module.StateOfRow(row);
+    if (!state.displayOn) {
+        return {};
+    }
+    TallGlyph glyph = module.GlyphAt(row, code);
+    if (module.Cursor() == CursorCell{row, column}) {
+        const int cursorRow = module.LargeFontShown(row) ? LargeFontCursorDotRow : CursorDotRow;
+        if (state.cursorOn) {
+            glyph[cursorRow] = FullDotRow;
+        }
+        if (state.blinkOn && blinkBlockShown) {
+            std::fill(glyph.begin(), glyph.begin() + cursorRow + 1, FullDotRow);
+        }
+    }
+    return glyph;
+}
+
+Pixels GlassPixels(const EmulatedModule& module, bool blinkBlockShown) {
+    const Size size = GlassSize(module);
+    Pixels pixels{size, std::vector<std::uint32_t>(
+                            static_cast<std::size_t>(size.width) * size.height, Bezel)};
+    Fill(pixels,
+         {BezelWidth, BezelWidth, size.width - 2 * BezelWidth, size.height - 2 * BezelWidth},
+         Glass);
+    for (int row = 0; row < module.Options().lines; ++row) {
+        const std::vector<std::uint8_t> codes = module.VisibleCodes(row);
+        for (int column = 0; column < module.Options().columns; ++column) {
+            const TallGlyph glyph =
+                CellGlyph(module, row, column, codes.at(column), blinkBlockShown);
+            for (int dotRow = 0; dotRow < module.DotRows(); ++dotRow) {
+                for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
+                    // Bit 4 is the leftmost dot of a glyph row.
+                    const bool on = (glyph[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
+                    Fill(pixels, DotRect(row, column, dotRow, dotColumn, module.DotRows()),
+                         on ? LitDot : UnlitDot);
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+} // namespace veldrin::sim::glass

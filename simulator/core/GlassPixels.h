@@ -1,0 +1,70 @@
+#pragma once
+
+#include "sim/CharacterRom.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace veldrin::sim {
+
+class EmulatedModule;
+
+// The module's glass as a person sees it, free of any toolkit: one, two or
+// four rows of dot cells (5x8, or 5x11 on a one-line module for the 5x10 font
+// and its cursor) with gaps between the dots and wider gaps between the
+// cells, dark dots lit on a green panel in a dark bezel. Each cell shows the
+// glyph of its character code from the character ROM or the CGRAM; the
+// cursor adds the underline on the row below the glyph, and blink alternates
+// the cell with a fully lit block. With the display off (each half of a 40x4
+// module by its own controller) no dot is lit. Both module windows draw these
+// pixels as they are.
+namespace glass {
+
+// Colours as 0xRRGGBB.
+inline constexpr std::uint32_t Bezel = 0x2a2d2a;
+inline constexpr std::uint32_t Glass = 0x9cc03a;
+inline constexpr std::uint32_t UnlitDot = 0x8eb233;
+inline constexpr std::uint32_t LitDot = 0x223012;
+
+// The controller switches the blinking cell every 409.6 ms / 2 at 250 kHz;
+// a window's timer runs to the millisecond.
+inline constexpr int BlinkHalfPeriodMs = 205;
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// The glass's size in pixels for the module's columns and lines.
+[[nodiscard]] Size GlassSize(const EmulatedModule& module);
+
+// Where one dot is drawn: cell (row, column), dot row 0-7 (0-10 on a glass of
+// dotRows 11, see EmulatedModule::DotRows) from the top, dot column 0-4 from
+// the left.
+[[nodiscard]] Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows = 8);
+
+// Whether a blinking cursor is on screen, so the window runs its blink timer
+// only while it is and an idle panel costs no time.
+[[nodiscard]] bool Blinking(const EmulatedModule& module);
+
+// The dots one cell shows, with the cursor's underline and, in the blink's
+// block phase, the lit block.
+[[nodiscard]] TallGlyph CellGlyph(const EmulatedModule& module, int row, int column,
+                                  std::uint8_t code, bool blinkBlockShown);
+
+// The whole glass, row by row from the top left, each pixel 0xRRGGBB.
+struct Pixels {
+    Size size;
+    std::vector<std::uint32_t> rgb;
+};
+[[nodiscard]] Pixels GlassPixels(const EmulatedModule& module, bool blinkBlockShown);
+
+} // namespace glass
+} // namespace veldrin::sim

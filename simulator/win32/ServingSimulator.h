@@ -1,0 +1,52 @@
+#pragma once
+
+#include "simulator/core/EchoReport.h"
+#include "simulator/core/SimOptions.h"
+#include "simulator/win32/GdiModuleWindow.h"
+#include "simulator/win32/PortServer.h"
+#include "simulator/win32/ServedPort.h"
+
+#include "platform/windows/StandardStreams.h"
+#include "sim/EmulatedModule.h"
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace veldrin::sim {
+
+// veldrin-sim.exe --serve: the emulated module in its window, driven by
+// whichever program calls Veldrin's emulated port libraries, one program at
+// a time; the echo and the timing report as in the panel's own run. Closing
+// the module's window ends it.
+class ServingSimulator {
+public:
+    // Throws std::runtime_error when the pipe or the window cannot be made.
+    // With `recordPath`, every call is written there as it arrives.
+    ServingSimulator(const SimOptions& options, const StandardStreams& streams,
+                     std::optional<std::string> recordPath);
+
+    // Returns the program's exit status: 1 when the trace or the record could
+    // not be written.
+    int Run();
+
+private:
+    std::uint32_t CarryOut(const portlibs::PortCall& call);
+    void Report();
+    // One line for each call, in the stand-in libraries' record format.
+    void Record(const portlibs::PortCall& call, std::uint32_t value);
+
+    SimOptions options_;
+    const StandardStreams& streams_;
+    std::optional<std::string> recordPath_;
+    CallClock clock_;
+    std::ofstream trace_;
+    std::ofstream record_;
+    EmulatedModule module_;
+    ServedPort port_;
+    EchoReport echo_;
+    GdiModuleWindow window_;
+    PortServer server_;
+};
+
+} // namespace veldrin::sim

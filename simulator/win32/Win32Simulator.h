@@ -1,0 +1,48 @@
+#pragma once
+
+#include "simulator/core/EchoReport.h"
+#include "simulator/core/SimOptions.h"
+#include "simulator/win32/GdiModuleWindow.h"
+
+#include "panel/win32/frmMain.h"
+#include "platform/windows/PerformanceCounter.h"
+#include "platform/windows/StandardStreams.h"
+#include "sim/EmulatedModule.h"
+
+#include <fstream>
+
+namespace veldrin::sim {
+
+// veldrin-sim.exe's run: the Win32 panel with its driver on the emulated
+// module's port, the module's GDI window beside it, and the text echo, all
+// on the performance counter. The members are declared in the order they
+// depend on each other, so each outlives what uses it.
+class Win32Simulator {
+public:
+    // Throws std::runtime_error when Windows cannot make a window.
+    Win32Simulator(const SimOptions& options, const StandardStreams& streams);
+
+    // Opens the trace if one was asked for, then loads and runs the panel;
+    // returns the program's exit status: 1 also when the trace could not be
+    // written in full.
+    int Run();
+
+private:
+    // After each display operation: its lines, its diagnostics, its trace.
+    void OperationDone();
+    // False, with the message given, once the trace's file has refused some of it.
+    bool FlushTrace();
+    void ReportTraceFailure();
+
+    SimOptions options_;
+    const StandardStreams& streams_;
+    PerformanceCounter counter_;
+    std::ofstream trace_;
+    EmulatedModule module_;
+    EchoReport echo_;
+    GdiModuleWindow moduleWindow_;
+    frmMain panel_;
+    bool traceFailed_ = false;
+};
+
+} // namespace veldrin::sim
