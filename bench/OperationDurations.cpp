@@ -45,8 +45,8 @@ void RegisterOperation(const std::shared_ptr<SamplePools>& pools, const std::str
 } // namespace
 
 void RegisterOperationDurations(const std::shared_ptr<SamplePools>& pools) {
-    RegisterOperation(pools, InitializeName, InitializeRuns, LowerBoundUs::Initialize(),
-                      Initialize, benchmark::kMillisecond);
+    RegisterOperation(pools, InitializeName, InitializeRuns, LowerBoundUs::Initialize(), Initialize,
+                      benchmark::kMillisecond);
     RegisterOperation(pools, ByteName, ByteRuns, LowerBoundUs::Byte(), WriteOneByte,
                       benchmark::kMicrosecond);
     RegisterOperation(pools, ClearAndTextName, ClearAndTextRuns, ClearAndTextLowerBoundUs,

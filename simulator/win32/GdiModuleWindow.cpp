@@ -272,10 +272,11 @@ LRESULT GdiModuleWindow::Route(UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return OnMessage(message, wParam, lParam);
     } catch (const std::exception& exception) {
-        MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(), nullptr);
+        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
+                                       nullptr);
     } catch (...) {
-        MessageBoxErrorReporter()("veldrin-sim stopped: an error of unknown kind was raised.",
-                                  nullptr);
+        Win32MessageBoxErrorReporter()("veldrin-sim stopped: an error of unknown kind was raised.",
+                                       nullptr);
     }
     ::PostQuitMessage(1);
     return 0;

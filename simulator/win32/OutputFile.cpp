@@ -13,9 +13,9 @@ bool OpenOutputFile(std::ofstream& file, const std::string& path, const std::str
     if (file) {
         return true;
     }
-    MessageBoxErrorReporter()("veldrin-sim: cannot write " + what + " to '" + path + "'; give " +
-                                  option + " a file in a folder you can write to",
-                              nullptr);
+    Win32MessageBoxErrorReporter()("veldrin-sim: cannot write " + what + " to '" + path +
+                                       "'; give " + option + " a file in a folder you can write to",
+                                   nullptr);
     return false;
 }
 

@@ -207,7 +207,8 @@ LRESULT PortServer::Route(UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         CarryOutArrived();
     } catch (const std::exception& exception) {
-        MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(), nullptr);
+        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
+                                       nullptr);
         ::PostQuitMessage(1);
     }
     return 0;

@@ -5,13 +5,16 @@
 #include "panel/win32/RunPanel.h"
 
 #include <string>
+#include <utility>
 
 namespace veldrin::sim {
 
-Win32Simulator::Win32Simulator(const SimOptions& options, const StandardStreams& streams)
+Win32Simulator::Win32Simulator(const SimOptions& options, const StandardStreams& streams,
+                               ClockAndCharacterSet clockAndCharacterSet)
     : options_(options), streams_(streams), module_(counter_, options.module),
       moduleWindow_(module_, [this] { OperationDone(); }, {}),
-      panel_(module_.Port(), counter_, MessageBoxErrorReporter()) {}
+      panel_(module_.Port(), counter_, std::move(clockAndCharacterSet),
+             Win32MessageBoxErrorReporter()) {}
 
 int Win32Simulator::Run() {
     if (options_.vcdPath) {

@@ -19,8 +19,10 @@ namespace veldrin::sim {
 // depend on each other, so each outlives what uses it.
 class Win32Simulator {
 public:
-    // Throws std::runtime_error when Windows cannot make a window.
-    Win32Simulator(const SimOptions& options, const StandardStreams& streams);
+    // Throws std::runtime_error when Windows cannot make a window. The clock
+    // and the character set are the platform's, handed on to the panel.
+    Win32Simulator(const SimOptions& options, const StandardStreams& streams,
+                   ClockAndCharacterSet clockAndCharacterSet);
 
     // Opens the trace if one was asked for, then loads and runs the panel;
     // returns the program's exit status: 1 also when the trace could not be

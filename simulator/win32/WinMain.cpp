@@ -4,6 +4,7 @@
 #include "simulator/win32/Win32Simulator.h"
 
 #include "panel/win32/FatalErrorBox.h"
+#include "platform/windows/PlatformClockAndCharacterSet.h"
 #include "platform/windows/StandardStreams.h"
 #include "platform/windows/WideText.h"
 
@@ -63,13 +64,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             ServingSimulator simulator(*commandLine.options, streams, split.serve.recordPath);
             return simulator.Run();
         }
-        Win32Simulator simulator(*commandLine.options, streams);
+        Win32Simulator simulator(*commandLine.options, streams,
+                                 veldrin::PlatformClockAndCharacterSet());
         return simulator.Run();
     } catch (const std::exception& error) {
         // A window or the pipe could not be made: the handlers' own errors
         // never come this far.
-        veldrin::MessageBoxErrorReporter()(std::string("veldrin-sim cannot start: ") + error.what(),
-                                           nullptr);
+        veldrin::Win32MessageBoxErrorReporter()(
+            std::string("veldrin-sim cannot start: ") + error.what(), nullptr);
         return 1;
     }
 }
