@@ -1,23 +1,17 @@
 #include "simulator/win32/ServedPort.h"
 
 #include "driver/PortRegisters.h"
+#include "sim/TimedPort.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace veldrin::sim {
 
 namespace {
 
-// The status register with every status pin open, as the module drives none
-// of them: pins 10, 12, 13 and 15 pulled high read as ones, pin 11 (Busy)
-// high reads inverted as bit 7 clear, and the three unused bits read as
-// ones.
-constexpr std::uint8_t OpenStatus = 0x7F;
-// The control register reads back its four output bits; bits 6 and 7 read
-// as ones, bits 4 and 5 (interrupt, direction) were never set.
-constexpr std::uint8_t ControlReadOnes = 0xC0;
 constexpr std::uint16_t StatusPort = DataPort + 1;
 // Nothing answers at any other address: the bus floats high.
 constexpr std::uint8_t FloatingBus = 0xFF;
@@ -42,37 +36,45 @@ bool CallClock::QueryPerformanceCounter(std::int64_t* count) {
     return true;
 }
 
-ServedPort::ServedPort(EmulatedModule& module, CallClock& clock) : module_(module), clock_(clock) {}
+ServedPort::ServedPort(EmulatedModule& module, CallClock& clock) : module_(module), clock_(clock) {
+    clock_.QueryPerformanceFrequency(&frequency_);
+    clock_.QueryPerformanceCounter(&powerOnTick_);
+}
+
+std::int64_t ServedPort::TimeNs(std::int64_t tick) {
+    clock_.Set(tick);
+    const double ns =
+        static_cast<double>(tick - powerOnTick_) * 1e9 / static_cast<double>(frequency_);
+    lastTimeNs_ = std::max(lastTimeNs_, static_cast<std::int64_t>(ns));
+    return lastTimeNs_;
+}
 
 void ServedPort::Write(const portlibs::PortCall& call) {
-    clock_.Set(call.tick);
+    const std::int64_t timeNs = TimeNs(call.tick);
     // A word or a double word: its bytes to consecutive addresses, lowest first.
     for (std::uint8_t byte = 0; byte < call.width; ++byte) {
         const auto port = static_cast<std::uint16_t>(call.port + byte);
         const auto value = static_cast<std::uint8_t>(call.value >> (8 * byte));
         if (port == DataPort) {
-            data_ = value;
+            module_.ProgramPort().Write(PortRegister::Data, value, timeNs);
         } else if (port == ControlPort) {
-            control_ = value;
-        } else {
-            if (strayPorts_.insert(port).second) {
-                char line[160];
-                std::snprintf(line, sizeof line,
-                              "veldrin-sim: a write to port 0x%03X reached nothing: the module "
-                              "is wired to the data (0x378) and control (0x37A) registers\n",
-                              static_cast<unsigned>(port));
-                strayWrites_ += line;
-            }
-            continue;
+            module_.ProgramPort().Write(PortRegister::Control, value, timeNs);
+        } else if (strayPorts_.insert(port).second) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "veldrin-sim: a write to port 0x%03X reached nothing: the module "
+                          "is wired to the data (0x378) and control (0x37A) registers\n",
+                          static_cast<unsigned>(port));
+            strayWrites_ += line;
         }
-        module_.Port().PortOut(port, value);
     }
 }
 
-std::uint32_t ServedPort::Read(const portlibs::PortCall& call) const {
+std::uint32_t ServedPort::Read(const portlibs::PortCall& call) {
+    const std::int64_t timeNs = TimeNs(call.tick);
     std::uint32_t value = 0;
     for (std::uint8_t byte = 0; byte < call.width; ++byte) {
-        value |= std::uint32_t{ReadByte(static_cast<std::uint16_t>(call.port + byte))}
+        value |= std::uint32_t{ReadByte(static_cast<std::uint16_t>(call.port + byte), timeNs)}
                  << (8 * byte);
     }
     return value;
@@ -84,17 +86,17 @@ std::string ServedPort::TakeStrayWrites() {
     return lines;
 }
 
-std::uint8_t ServedPort::ReadByte(std::uint16_t port) const {
-    if (port == DataPort) {
-        return data_;
+std::uint8_t ServedPort::ReadByte(std::uint16_t port, std::int64_t timeNs) {
+    switch (port) {
+    case DataPort:
+        return module_.ProgramPort().Read(PortRegister::Data, timeNs);
+    case StatusPort:
+        return module_.ProgramPort().Read(PortRegister::Status, timeNs);
+    case ControlPort:
+        return module_.ProgramPort().Read(PortRegister::Control, timeNs);
+    default:
+        return FloatingBus;
     }
-    if (port == StatusPort) {
-        return OpenStatus;
-    }
-    if (port == ControlPort) {
-        return static_cast<std::uint8_t>(ControlReadOnes | (control_ & 0x0F));
-    }
-    return FloatingBus;
 }
 
 } // namespace veldrin::sim

@@ -27,29 +27,36 @@ private:
     std::int64_t now_ = 0;
 };
 
-// Carries a program's port calls into the emulated module: a write's bytes
-// to the module's port writer at the call's time, a read answered from what
-// the registers hold. The module is wired to the data and the control
-// register alone; what goes to another address reaches nothing.
+// Carries a program's port calls into the emulated module's own port for
+// programs, at the time each call was made: a write's bytes to the data and
+// control registers, a read of those and of the status register answered as
+// the port and the module drive them then (the busy flag and the address
+// counter, or RAM, on a wiring that reads). The status register takes no
+// write and no other address answers: what goes there reaches nothing.
 class ServedPort {
 public:
+    // Made while `clock` still reads the module's power-on tick.
     ServedPort(EmulatedModule& module, CallClock& clock);
 
     void Write(const portlibs::PortCall& call);
-    [[nodiscard]] std::uint32_t Read(const portlibs::PortCall& call) const;
+    [[nodiscard]] std::uint32_t Read(const portlibs::PortCall& call);
 
     // A line for each address outside the module's two registers that a
     // write first went to since the last call, for the diagnostics.
     [[nodiscard]] std::string TakeStrayWrites();
 
 private:
-    [[nodiscard]] std::uint8_t ReadByte(std::uint16_t port) const;
+    [[nodiscard]] std::uint8_t ReadByte(std::uint16_t port, std::int64_t timeNs);
+    // The call's time in nanoseconds since the module was powered; calls of
+    // several programs that overtake each other are taken at the latest
+    // time so far, as the module's time never runs back.
+    [[nodiscard]] std::int64_t TimeNs(std::int64_t tick);
 
     EmulatedModule& module_;
     CallClock& clock_;
-    // The registers as last written; the module powers up with all pins low.
-    std::uint8_t data_ = 0x00;
-    std::uint8_t control_ = 0x0B;
+    std::int64_t frequency_ = 0;
+    std::int64_t powerOnTick_ = 0;
+    std::int64_t lastTimeNs_ = 0;
     std::set<std::uint16_t> strayPorts_;
     std::string strayWrites_;
 };
