@@ -243,12 +243,10 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_CLOSE:
+        ::ShowWindow(window_, SW_HIDE);
+        // Otherwise only hidden: the panel and the module run on without it.
         if (behaviour_.closingEnds) {
-            ::ShowWindow(window_, SW_HIDE);
             ::PostQuitMessage(0);
-        } else {
-            // Only hidden: the panel and the module run on without it.
-            ::ShowWindow(window_, SW_HIDE);
         }
         return 0;
     case WM_NCDESTROY: {

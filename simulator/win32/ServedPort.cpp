@@ -18,31 +18,30 @@ constexpr std::uint8_t FloatingBus = 0xFF;
 
 } // namespace
 
-CallClock::CallClock() {
+PowerOnClock::PowerOnClock() {
     LARGE_INTEGER value;
     ::QueryPerformanceFrequency(&value);
     frequency_ = value.QuadPart;
     ::QueryPerformanceCounter(&value);
-    now_ = value.QuadPart; // the module powers on now
+    powerOnTick_ = value.QuadPart; // the module powers on now
 }
 
-bool CallClock::QueryPerformanceFrequency(std::int64_t* frequency) {
+bool PowerOnClock::QueryPerformanceFrequency(std::int64_t* frequency) {
     *frequency = frequency_;
     return true;
 }
 
-bool CallClock::QueryPerformanceCounter(std::int64_t* count) {
-    *count = now_;
+bool PowerOnClock::QueryPerformanceCounter(std::int64_t* count) {
+    *count = powerOnTick_;
     return true;
 }
 
-ServedPort::ServedPort(EmulatedModule& module, CallClock& clock) : module_(module), clock_(clock) {
-    clock_.QueryPerformanceFrequency(&frequency_);
-    clock_.QueryPerformanceCounter(&powerOnTick_);
+ServedPort::ServedPort(EmulatedModule& module, PowerOnClock& clock) : module_(module) {
+    clock.QueryPerformanceFrequency(&frequency_);
+    clock.QueryPerformanceCounter(&powerOnTick_);
 }
 
 std::int64_t ServedPort::TimeNs(std::int64_t tick) {
-    clock_.Set(tick);
     const double ns =
         static_cast<double>(tick - powerOnTick_) * 1e9 / static_cast<double>(frequency_);
     lastTimeNs_ = std::max(lastTimeNs_, static_cast<std::int64_t>(ns));

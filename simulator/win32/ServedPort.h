@@ -11,20 +11,20 @@
 
 namespace veldrin::sim {
 
-// The counter the served module reads: the time of the call being carried
-// out, as the calling program read it on its own performance counter, the
-// same counter on one machine.
-class CallClock final : public HighResolutionCounter {
+// The counter the served module is made with: the performance counter's
+// frequency and the tick at which the module was powered, read once, so the
+// module and the served port count from one power-on tick. Each call then
+// carries its own time, read by the calling program on the same counter.
+class PowerOnClock final : public HighResolutionCounter {
 public:
-    CallClock();
+    PowerOnClock();
 
     bool QueryPerformanceFrequency(std::int64_t* frequency) override;
     bool QueryPerformanceCounter(std::int64_t* count) override;
-    void Set(std::int64_t tick) { now_ = tick; }
 
 private:
     std::int64_t frequency_ = 0;
-    std::int64_t now_ = 0;
+    std::int64_t powerOnTick_ = 0;
 };
 
 // Carries a program's port calls into the emulated module's own port for
@@ -35,8 +35,8 @@ private:
 // write and no other address answers: what goes there reaches nothing.
 class ServedPort {
 public:
-    // Made while `clock` still reads the module's power-on tick.
-    ServedPort(EmulatedModule& module, CallClock& clock);
+    // `clock` is the one the module was made with.
+    ServedPort(EmulatedModule& module, PowerOnClock& clock);
 
     void Write(const portlibs::PortCall& call);
     [[nodiscard]] std::uint32_t Read(const portlibs::PortCall& call);
@@ -53,7 +53,6 @@ private:
     [[nodiscard]] std::int64_t TimeNs(std::int64_t tick);
 
     EmulatedModule& module_;
-    CallClock& clock_;
     std::int64_t frequency_ = 0;
     std::int64_t powerOnTick_ = 0;
     std::int64_t lastTimeNs_ = 0;

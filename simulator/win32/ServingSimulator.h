@@ -39,7 +39,7 @@ private:
     SimOptions options_;
     const StandardStreams& streams_;
     std::optional<std::string> recordPath_;
-    CallClock clock_;
+    PowerOnClock clock_;
     std::ofstream trace_;
     std::ofstream record_;
     EmulatedModule module_;

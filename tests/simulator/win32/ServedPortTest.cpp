@@ -17,7 +17,7 @@ using portlibs::PortCall;
 // A served module at the start of its run, calls a millisecond apart: far
 // more than any bus-timing rule asks.
 struct ServedModule {
-    CallClock clock;
+    PowerOnClock clock;
     EmulatedModule module{clock};
     ServedPort port{module, clock};
     std::int64_t tick = 0;
