@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/EmulatedModule.h"
+#include "module/EmulatedModule.h"
 
 #include "driver/HighResolutionCounter.h"
 #include "driver/PortRegisters.h"
@@ -50,7 +50,7 @@ public:
 
 private:
     SteppingCounter counter_;
-    sim::EmulatedModule module_{counter_};
+    module::EmulatedModule module_{counter_};
     PortWriter& port_ = module_.Port();
     std::size_t step_ = 0;
 };

@@ -3,8 +3,8 @@
 #include "panel/core/TextBoxLimit.h"
 #include "panel/win32/ColouredButton.h"
 #include "panel/win32/DpiScaling.h"
-#include "panel/win32/OwnedWindowProcedure.h"
 #include "panel/win32/PanelResources.h"
+#include "platform/windows/OwnedWindowProcedure.h"
 
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsErrorText.h"

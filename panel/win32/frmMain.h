@@ -2,7 +2,7 @@
 
 #include "panel/core/PanelCore.h"
 #include "panel/core/PanelLayout.h"
-#include "panel/win32/FatalErrorBox.h"
+#include "platform/windows/FatalErrorBox.h"
 
 #include "driver/ClockAndCharacterSet.h"
 #include "driver/DisplayDriver.h"

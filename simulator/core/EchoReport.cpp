@@ -1,10 +1,10 @@
 #include "simulator/core/EchoReport.h"
 
-#include "sim/EmulatedModule.h"
+#include "module/EmulatedModule.h"
 
 namespace veldrin::sim {
 
-EchoReport::Text EchoReport::Next(const EmulatedModule& module) {
+EchoReport::Text EchoReport::Next(const module::EmulatedModule& module) {
     Text text;
     // The glass is dark while the display is off, whatever the DDRAM holds;
     // each row follows its own controller's display control.

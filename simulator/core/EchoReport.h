@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
-namespace veldrin::sim {
-
+namespace veldrin::module {
 class EmulatedModule;
+}
+
+namespace veldrin::sim {
 
 // What the text echo prints after a display operation, for scripts and runs
 // without a screen: the module's visible lines in UTF-8 whenever they differ
@@ -23,7 +25,7 @@ public:
     };
 
     // What is new since the last call.
-    [[nodiscard]] Text Next(const EmulatedModule& module);
+    [[nodiscard]] Text Next(const module::EmulatedModule& module);
 
 private:
     std::optional<std::string> lastPrinted_;

@@ -1,6 +1,6 @@
 #include "simulator/core/GlassPixels.h"
 
-#include "sim/EmulatedModule.h"
+#include "module/EmulatedModule.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ void Fill(Pixels& pixels, const Rect& rect, std::uint32_t colour) {
 
 } // namespace
 
-Size GlassSize(const EmulatedModule& module) {
+Size GlassSize(const module::EmulatedModule& module) {
     const int columns = module.Options().columns;
     return {2 * Inset + columns * (CellWidth + CellGapX) - CellGapX,
             2 * Inset + module.Options().lines * (CellHeight(module.DotRows()) + CellGapY) -
@@ -50,23 +50,23 @@ Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
             Inset + row * (CellHeight(dotRows) + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
 }
 
-bool Blinking(const EmulatedModule& module) {
+bool Blinking(const module::EmulatedModule& module) {
     const auto cursor = module.Cursor();
     if (!cursor) {
         return false;
     }
-    const ControllerState& state = module.StateOfRow(cursor->row);
+    const module::ControllerState& state = module.StateOfRow(cursor->row);
     return state.displayOn && state.blinkOn;
 }
 
-TallGlyph CellGlyph(const EmulatedModule& module, int row, int column, std::uint8_t code,
-                    bool blinkBlockShown) {
-    const ControllerState& state = module.StateOfRow(row);
+module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
+                            std::uint8_t code, bool blinkBlockShown) {
+    const module::ControllerState& state = module.StateOfRow(row);
     if (!state.displayOn) {
         return {};
     }
-    TallGlyph glyph = module.GlyphAt(row, code);
-    if (module.Cursor() == CursorCell{row, column}) {
+    module::TallGlyph glyph = module.GlyphAt(row, code);
+    if (module.Cursor() == module::CursorCell{row, column}) {
         const int cursorRow = module.LargeFontShown(row) ? LargeFontCursorDotRow : CursorDotRow;
         if (state.cursorOn) {
             glyph[cursorRow] = FullDotRow;
@@ -78,7 +78,7 @@ TallGlyph CellGlyph(const EmulatedModule& module, int row, int column, std::uint
     return glyph;
 }
 
-Pixels GlassPixels(const EmulatedModule& module, bool blinkBlockShown) {
+Pixels GlassPixels(const module::EmulatedModule& module, bool blinkBlockShown) {
     const Size size = GlassSize(module);
     Pixels pixels{size, std::vector<std::uint32_t>(
                             static_cast<std::size_t>(size.width) * size.height, Bezel)};
@@ -88,7 +88,7 @@ Pixels GlassPixels(const EmulatedModule& module, bool blinkBlockShown) {
     for (int row = 0; row < module.Options().lines; ++row) {
         const std::vector<std::uint8_t> codes = module.VisibleCodes(row);
         for (int column = 0; column < module.Options().columns; ++column) {
-            const TallGlyph glyph =
+            const module::TallGlyph glyph =
                 CellGlyph(module, row, column, codes.at(column), blinkBlockShown);
             for (int dotRow = 0; dotRow < module.DotRows(); ++dotRow) {
                 for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "sim/CharacterRom.h"
+#include "module/CharacterRom.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace veldrin::sim {
-
+namespace veldrin::module {
 class EmulatedModule;
+}
+
+namespace veldrin::sim {
 
 // The module's glass as a person sees it, free of any toolkit: one, two or
 // four rows of dot cells (5x8, or 5x11 on a one-line module for the 5x10 font
@@ -43,7 +45,7 @@ struct Size {
 };
 
 // The glass's size in pixels for the module's columns and lines.
-[[nodiscard]] Size GlassSize(const EmulatedModule& module);
+[[nodiscard]] Size GlassSize(const module::EmulatedModule& module);
 
 // Where one dot is drawn: cell (row, column), dot row 0-7 (0-10 on a glass of
 // dotRows 11, see EmulatedModule::DotRows) from the top, dot column 0-4 from
@@ -52,19 +54,19 @@ struct Size {
 
 // Whether a blinking cursor is on screen, so the window runs its blink timer
 // only while it is and an idle panel costs no time.
-[[nodiscard]] bool Blinking(const EmulatedModule& module);
+[[nodiscard]] bool Blinking(const module::EmulatedModule& module);
 
 // The dots one cell shows, with the cursor's underline and, in the blink's
 // block phase, the lit block.
-[[nodiscard]] TallGlyph CellGlyph(const EmulatedModule& module, int row, int column,
-                                  std::uint8_t code, bool blinkBlockShown);
+[[nodiscard]] module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
+                                          std::uint8_t code, bool blinkBlockShown);
 
 // The whole glass, row by row from the top left, each pixel 0xRRGGBB.
 struct Pixels {
     Size size;
     std::vector<std::uint32_t> rgb;
 };
-[[nodiscard]] Pixels GlassPixels(const EmulatedModule& module, bool blinkBlockShown);
+[[nodiscard]] Pixels GlassPixels(const module::EmulatedModule& module, bool blinkBlockShown);
 
 } // namespace glass
 } // namespace veldrin::sim

@@ -1,7 +1,7 @@
 #include "simulator/core/SimOptions.h"
 
-#include "sim/DecimalNumber.h"
-#include "sim/WiringPresets.h"
+#include "module/DecimalNumber.h"
+#include "module/WiringPresets.h"
 
 #include <array>
 #include <string_view>
@@ -12,8 +12,8 @@ namespace {
 
 CommandLine Error(const std::string& what) {
     return {std::nullopt, BadOptionExitStatus,
-            "veldrin-sim: " + what + "; accepted: --columns " + ModuleWidthList("|", "|") +
-                ", --lines " + ListOf(ModuleLineCounts, "|", "|") +
+            "veldrin-sim: " + what + "; accepted: --columns " + module::ModuleWidthList("|", "|") +
+                ", --lines " + module::ListOf(module::ModuleLineCounts, "|", "|") +
                 ", --rom A00|A02, --vcd FILE, --help, --version, --size WxH, --wiring "
                 "NAME|MAP, --oscillator KHZ\n"};
 }
@@ -42,12 +42,12 @@ std::string SizeList() {
     return list;
 }
 
-std::optional<CharacterRomVariant> RomFrom(const std::string& text) {
+std::optional<module::CharacterRomVariant> RomFrom(const std::string& text) {
     if (text == "A00") {
-        return CharacterRomVariant::A00;
+        return module::CharacterRomVariant::A00;
     }
     if (text == "A02") {
-        return CharacterRomVariant::A02;
+        return module::CharacterRomVariant::A02;
     }
     return std::nullopt;
 }
@@ -86,15 +86,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
 
         if (name == "--columns") {
-            const auto columns = DecimalNumber(*value);
-            if (!columns || !IsModuleWidth(*columns)) {
+            const auto columns = module::DecimalNumber(*value);
+            if (!columns || !module::IsModuleWidth(*columns)) {
                 return Error("'" + *value + "' is not a module width for --columns");
             }
             options.module.columns = *columns;
             options.module.splitLine = false;
         } else if (name == "--lines") {
-            const auto lines = DecimalNumber(*value);
-            if (!lines || !IsModuleLineCount(*lines)) {
+            const auto lines = module::DecimalNumber(*value);
+            if (!lines || !module::IsModuleLineCount(*lines)) {
                 return Error("'" + *value +
                              "' is not a module's line count for --lines (one-line modules: "
                              "--size 8x1, 16x1, 16x1a, 20x1 or 40x1)");
@@ -114,17 +114,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             options.module.lines = size->lines;
             options.module.splitLine = size->splitLine;
         } else if (name == "--wiring") {
-            WiringChoice choice = ParseWiring(*value);
+            module::WiringChoice choice = module::ParseWiring(*value);
             if (!choice.wiring) {
                 return Error("--wiring " + *value + ": " + choice.error);
             }
             options.module.wiring = *choice.wiring;
         } else if (name == "--oscillator") {
-            const auto khz = DecimalNumber(*value);
-            if (!khz || !IsValidOscillator(*khz)) {
+            const auto khz = module::DecimalNumber(*value);
+            if (!khz || !module::IsValidOscillator(*khz)) {
                 return Error("'" + *value + "' is not an oscillator for --oscillator; give " +
-                             std::to_string(LowestOscillatorKhz) + "-" +
-                             std::to_string(HighestOscillatorKhz) + " kHz");
+                             std::to_string(module::LowestOscillatorKhz) + "-" +
+                             std::to_string(module::HighestOscillatorKhz) + " kHz");
             }
             options.module.oscillatorKhz = *khz;
         } else if (name == "--rom") {
@@ -140,24 +140,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             options.vcdPath = *value;
         }
     }
-    const bool twoControllers = IsTwoControllerSize(options.module.columns, options.module.lines);
+    const bool twoControllers =
+        module::IsTwoControllerSize(options.module.columns, options.module.lines);
     if (twoControllers && !options.module.wiring.HasSecondEnable()) {
         return Error("no module has 4 lines of 40 columns; --lines 4 takes --columns " +
-                     ListOf(FourLineWidths, " or ", " or ") +
+                     module::ListOf(module::FourLineWidths, " or ", " or ") +
                      ", and 40 only with a wiring that has E2, such as --wiring winamp");
     }
-    if (!twoControllers && !IsModuleSize(options.module.columns, options.module.lines)) {
+    if (!twoControllers && !module::IsModuleSize(options.module.columns, options.module.lines)) {
         return Error("no module has " + std::to_string(options.module.lines) + " lines of " +
                      std::to_string(options.module.columns) +
                      " columns; --lines 4 takes --columns " +
-                     ListOf(FourLineWidths, " or ", " or "));
+                     module::ListOf(module::FourLineWidths, " or ", " or "));
     }
     return {options, 0, {}};
 }
 
 std::string WiringHelp() {
     std::string text;
-    for (const WiringPreset& preset : WiringPresets()) {
+    for (const module::WiringPreset& preset : module::WiringPresets()) {
         std::string name(preset.name);
         name.resize(9, ' ');
         text += "                   " + name + std::string(preset.map) + "\n" +
@@ -179,11 +180,11 @@ std::string UsageText() {
            "(U+FFFD for a CGRAM cell or a glyph that has none).\n"
            "\n"
            "  --columns N    the module's width: " +
-           ModuleWidthList(", ", " or ") + " characters (default " +
-           std::to_string(ModuleOptions{}.columns) +
+           module::ModuleWidthList(", ", " or ") + " characters (default " +
+           std::to_string(module::ModuleOptions{}.columns) +
            ")\n"
            "  --lines 2|4    the module's lines (default 2); four lines come " +
-           ListOf(FourLineWidths, ", ", " or ") +
+           module::ListOf(module::FourLineWidths, ", ", " or ") +
            "\n"
            "                 characters wide, lines 3 and 4 continuing lines 1 and 2\n"
            "  --size WxH     the module's size, columns x lines, one-line and two-controller\n"
@@ -200,8 +201,9 @@ std::string UsageText() {
            "                 gnd, and D=a-b for D0-D7 on 8 pins or D4-D7 on 4 (a 4-bit cable),\n"
            "                 or D0=..D7= one by one, e.g. E=1,RS=14,RW=gnd,D=2-9\n"
            "  --oscillator KHZ  the controller's clock, " +
-           std::to_string(LowestOscillatorKhz) + "-" + std::to_string(HighestOscillatorKhz) +
-           " kHz (default " + std::to_string(DefaultOscillatorKhz) +
+           std::to_string(module::LowestOscillatorKhz) + "-" +
+           std::to_string(module::HighestOscillatorKhz) + " kHz (default " +
+           std::to_string(module::DefaultOscillatorKhz) +
            ");\n"
            "                 instructions run 37 us, Clear and Home 1.52 ms at 270 kHz,\n"
            "                 longer on a slower clock (190 kHz for the slow clones); the\n"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/ModuleOptions.h"
+#include "module/ModuleOptions.h"
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@ namespace veldrin::sim {
 // What the simulated module looks like and where its pin trace goes. The
 // panel itself keeps no options: these all describe the hardware beside it.
 struct SimOptions {
-    ModuleOptions module;
+    module::ModuleOptions module;
     std::optional<std::string> vcdPath; // write the pin trace here
 };
 

@@ -5,13 +5,13 @@
 #include "simulator/core/StatusLine.h"
 
 #include "panel/win32/DpiScaling.h"
-#include "panel/win32/FatalErrorBox.h"
-#include "panel/win32/OwnedWindowProcedure.h"
 #include "panel/win32/PanelResources.h"
+#include "platform/windows/FatalErrorBox.h"
+#include "platform/windows/OwnedWindowProcedure.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsErrorText.h"
 
-#include "sim/EmulatedModule.h"
+#include "module/EmulatedModule.h"
 
 #include <exception>
 #include <stdexcept>
@@ -44,7 +44,7 @@ FrameRect Frame(const RECT& rect) {
 
 } // namespace
 
-GdiModuleWindow::GdiModuleWindow(EmulatedModule& module, std::function<void()> changed,
+GdiModuleWindow::GdiModuleWindow(module::EmulatedModule& module, std::function<void()> changed,
                                  Behaviour behaviour)
     : module_(module), changed_(std::move(changed)), behaviour_(behaviour) {
     WNDCLASSEXW windowClass{};

@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
-namespace veldrin::sim {
-
+namespace veldrin::module {
 class EmulatedModule;
+}
+
+namespace veldrin::sim {
 
 // The simulated hardware beside the panel as a native window: the module's
 // glass, drawn with GDI from the pixels simulator/core makes for the
@@ -31,7 +33,8 @@ public:
 
     // Throws std::runtime_error when Windows cannot make the window. The
     // window is created hidden.
-    GdiModuleWindow(EmulatedModule& module, std::function<void()> changed, Behaviour behaviour);
+    GdiModuleWindow(module::EmulatedModule& module, std::function<void()> changed,
+                    Behaviour behaviour);
     ~GdiModuleWindow();
 
     GdiModuleWindow(const GdiModuleWindow&) = delete;
@@ -61,7 +64,7 @@ private:
     void Paint();
     [[nodiscard]] RECT StatusRect(HDC dc) const;
 
-    EmulatedModule& module_;
+    module::EmulatedModule& module_;
     std::function<void()> changed_;
     Behaviour behaviour_;
     HWND window_ = nullptr;

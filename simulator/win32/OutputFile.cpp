@@ -1,6 +1,6 @@
 #include "simulator/win32/OutputFile.h"
 
-#include "panel/win32/FatalErrorBox.h"
+#include "platform/windows/FatalErrorBox.h"
 
 #include <filesystem>
 

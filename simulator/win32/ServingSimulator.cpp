@@ -19,7 +19,7 @@ ServingSimulator::ServingSimulator(const SimOptions& options, const StandardStre
     : options_(options), streams_(streams), recordPath_(std::move(recordPath)),
       module_(clock_, options.module), port_(module_, clock_),
       window_(module_, [this] { Report(); }, {true, QuietMs}),
-      server_([this](const portlibs::PortCall& call) { return CarryOut(call); }) {}
+      server_([this](const virtualport::PortCall& call) { return CarryOut(call); }) {}
 
 int ServingSimulator::Run() {
     if (options_.vcdPath) {
@@ -53,18 +53,18 @@ int ServingSimulator::Run() {
     return got < 0 || !written ? 1 : 0;
 }
 
-std::uint32_t ServingSimulator::CarryOut(const portlibs::PortCall& call) {
+std::uint32_t ServingSimulator::CarryOut(const virtualport::PortCall& call) {
     switch (call.kind) {
-    case portlibs::CallKind::Hello:
+    case virtualport::CallKind::Hello:
         if (record_.is_open()) {
-            record_ << portlibs::LibraryName(call.library) << " loaded " << call.tick << '\n';
+            record_ << virtualport::LibraryName(call.library) << " loaded " << call.tick << '\n';
         }
         return 0;
-    case portlibs::CallKind::Write:
+    case virtualport::CallKind::Write:
         port_.Write(call);
         Record(call, call.value);
         return 0;
-    case portlibs::CallKind::Read: {
+    case virtualport::CallKind::Read: {
         const std::uint32_t value = port_.Read(call);
         Record(call, value);
         return value;
@@ -73,10 +73,11 @@ std::uint32_t ServingSimulator::CarryOut(const portlibs::PortCall& call) {
     return 0;
 }
 
-void ServingSimulator::Record(const portlibs::PortCall& call, std::uint32_t value) {
+void ServingSimulator::Record(const virtualport::PortCall& call, std::uint32_t value) {
     if (record_.is_open()) {
-        record_ << portlibs::LibraryName(call.library) << ' ' << portlibs::RoutineName(call.routine)
-                << ' ' << call.port << ' ' << value << ' ' << call.tick << '\n';
+        record_ << virtualport::LibraryName(call.library) << ' '
+                << virtualport::RoutineName(call.routine) << ' ' << call.port << ' ' << value << ' '
+                << call.tick << '\n';
     }
 }
 

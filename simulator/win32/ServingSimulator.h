@@ -3,11 +3,11 @@
 #include "simulator/core/EchoReport.h"
 #include "simulator/core/SimOptions.h"
 #include "simulator/win32/GdiModuleWindow.h"
-#include "simulator/win32/PortServer.h"
-#include "simulator/win32/ServedPort.h"
+#include "virtualport/windows-server/PortServer.h"
+#include "virtualport/windows-server/ServedPort.h"
 
+#include "module/EmulatedModule.h"
 #include "platform/windows/StandardStreams.h"
-#include "sim/EmulatedModule.h"
 
 #include <fstream>
 #include <optional>
@@ -31,22 +31,22 @@ public:
     int Run();
 
 private:
-    std::uint32_t CarryOut(const portlibs::PortCall& call);
+    std::uint32_t CarryOut(const virtualport::PortCall& call);
     void Report();
     // One line for each call, in the stand-in libraries' record format.
-    void Record(const portlibs::PortCall& call, std::uint32_t value);
+    void Record(const virtualport::PortCall& call, std::uint32_t value);
 
     SimOptions options_;
     const StandardStreams& streams_;
     std::optional<std::string> recordPath_;
-    PowerOnClock clock_;
+    virtualport::PowerOnClock clock_;
     std::ofstream trace_;
     std::ofstream record_;
-    EmulatedModule module_;
-    ServedPort port_;
+    module::EmulatedModule module_;
+    virtualport::ServedPort port_;
     EchoReport echo_;
     GdiModuleWindow window_;
-    PortServer server_;
+    virtualport::PortServer server_;
 };
 
 } // namespace veldrin::sim

@@ -4,10 +4,10 @@
 #include "simulator/core/SimOptions.h"
 #include "simulator/win32/GdiModuleWindow.h"
 
+#include "module/EmulatedModule.h"
 #include "panel/win32/frmMain.h"
 #include "platform/windows/PerformanceCounter.h"
 #include "platform/windows/StandardStreams.h"
-#include "sim/EmulatedModule.h"
 
 #include <fstream>
 
@@ -40,7 +40,7 @@ private:
     const StandardStreams& streams_;
     PerformanceCounter counter_;
     std::ofstream trace_;
-    EmulatedModule module_;
+    module::EmulatedModule module_;
     EchoReport echo_;
     GdiModuleWindow moduleWindow_;
     frmMain panel_;

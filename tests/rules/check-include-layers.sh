@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a layer above its own (the
-# layers of tests/rules/layers.sh), naming the file, the include and both
-# layers; and when README.md's layout table lists the layers in another order.
+# layers of tests/rules/layers.sh) or from another folder of its own floor,
+# naming the file, the include and both layers; and when README.md's layout
+# table lists the layers in another order.
 # Usage: check-include-layers.sh SOURCE-DIRECTORY
 set -euo pipefail
 cd "$1"
@@ -47,6 +48,10 @@ for file in "${files[@]}"; do
         if [ "${floor_of[$to]}" -gt "${floor_of[$from]}" ]; then
             fail "$file: #include \"$header\" runs from $from (floor ${floor_of[$from]}," \
                 "${name_of[$from]}) up to $to (floor ${floor_of[$to]}, ${name_of[$to]})"
+        fi
+        if [ "$to" != "$from" ] && [ "${floor_of[$to]}" -eq "${floor_of[$from]}" ]; then
+            fail "$file: #include \"$header\" runs across floor ${floor_of[$from]}, from $from" \
+                "(${name_of[$from]}) to $to (${name_of[$to]}); move what both need to a floor below"
         fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done

@@ -1,7 +1,7 @@
 // The GTKWave save file written beside a pin trace: its name, the lines it
 // shows, a zoom that takes in the whole run, and the run's end read from the
 // trace.
-#include "simulator/GtkWaveSaveFile.h"
+#include "simulator/core/GtkWaveSaveFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

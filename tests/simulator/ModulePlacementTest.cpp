@@ -1,5 +1,5 @@
 // Where the module's window opens beside the panel: frames only, no window.
-#include "simulator/ModulePlacement.h"
+#include "simulator/qt/ModulePlacement.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "tests/sim/DrivenModule.h"
-#include "tests/sim/ProgramBus.h"
+#include "tests/module/DrivenModule.h"
+#include "tests/module/ProgramBus.h"
 
-#include "simulator/ModuleView.h"
+#include "simulator/qt/ModuleView.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -9,11 +9,11 @@
 
 #include <bitset>
 
-using veldrin::sim::CursorCell;
-using veldrin::sim::Glyph;
-using veldrin::sim::ModuleOptions;
+using veldrin::module::CursorCell;
+using veldrin::module::Glyph;
+using veldrin::module::ModuleOptions;
 using veldrin::sim::ModuleView;
-using namespace veldrin::sim::testing;
+using namespace veldrin::module::testing;
 
 namespace {
 
@@ -108,26 +108,26 @@ void ModuleViewTest::DotsAreLaidOutLeftToRightTopToBottomWithGaps() {
 
 void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline_data() {
     QTest::addColumn<int>("columns");
-    QTest::addColumn<veldrin::sim::CharacterRomVariant>("rom");
+    QTest::addColumn<veldrin::module::CharacterRomVariant>("rom");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("text"); // sent after the greeting, if any
     QTest::newRow("16 columns, A00")
-        << 16 << veldrin::sim::CharacterRomVariant::A00 << 2 << QString();
+        << 16 << veldrin::module::CharacterRomVariant::A00 << 2 << QString();
     QTest::newRow("8 columns: cursor beyond the glass")
-        << 8 << veldrin::sim::CharacterRomVariant::A00 << 2 << QString();
+        << 8 << veldrin::module::CharacterRomVariant::A00 << 2 << QString();
     QTest::newRow("40 columns, A02")
-        << 40 << veldrin::sim::CharacterRomVariant::A02 << 2 << QString();
+        << 40 << veldrin::module::CharacterRomVariant::A02 << 2 << QString();
     QTest::newRow("20x4, A02, a text on into the third row")
-        << 20 << veldrin::sim::CharacterRomVariant::A02 << 4
+        << 20 << veldrin::module::CharacterRomVariant::A02 << 4
         << QString::fromUtf8("Grüße aus dem Café Müller");
 }
 
 void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline() {
     QFETCH(int, columns);
-    QFETCH(veldrin::sim::CharacterRomVariant, rom);
+    QFETCH(veldrin::module::CharacterRomVariant, rom);
     QFETCH(int, lines);
     QFETCH(QString, text);
-    DrivenModule display(ModuleOptions{columns, rom, lines});
+    DrivenModule display(veldrin::module::ModuleOptions{columns, rom, lines});
     display.driver.InitializeDisplay();
     if (!text.isEmpty()) {
         display.Send(text.toStdU32String());
@@ -145,7 +145,7 @@ void ModuleViewTest::GreetingLightsEachCellsGlyphAndTheCursorUnderline() {
         const std::vector<std::uint8_t> codes = display.module.VisibleCodes(row);
         for (int column = 0; column < columns; ++column) {
             Glyph expected = display.module.GlyphAt(codes.at(column));
-            if (cursor == CursorCell{row, column}) {
+            if (cursor == veldrin::module::CursorCell{row, column}) {
                 QCOMPARE(codes.at(column), std::uint8_t{' '});
                 expected[DotRows - 1] = FullRow; // the underline cursor
             }
@@ -216,12 +216,13 @@ void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {
 }
 
 void ModuleViewTest::OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow() {
-    using veldrin::sim::Register;
-    using veldrin::sim::TallGlyph;
+    using veldrin::module::Register;
+    using veldrin::module::TallGlyph;
     constexpr int TallRows = 11;
-    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("veldrin", 8, 1));
-    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x34); // one line, 5x10
-    const TallGlyph pattern{0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00, 0x0E, 0x04, 0x00};
+    veldrin::module::fixture::ProgramBus bus(veldrin::module::fixture::ModuleOn("veldrin", 8, 1));
+    veldrin::module::fixture::InitialiseByInstruction(bus, 0x34); // one line, 5x10
+    const veldrin::module::TallGlyph pattern{0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11,
+                                             0x11, 0x00, 0x0E, 0x04, 0x00};
     bus.Instruction(SetCgramAddress | 0x10); // pattern 1 of the 5x10 font
     for (const std::uint8_t row : pattern) {
         bus.Write(Register::Data, row);
@@ -247,9 +248,9 @@ void ModuleViewTest::OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow() {
 }
 
 void ModuleViewTest::FortyByFourDrawsEachControllersHalfByItsOwnDisplayControl() {
-    veldrin::sim::fixture::ProgramBus bus(veldrin::sim::fixture::ModuleOn("winamp", 40, 4));
-    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38);
-    veldrin::sim::fixture::InitialiseByInstruction(bus, 0x38, true);
+    veldrin::module::fixture::ProgramBus bus(veldrin::module::fixture::ModuleOn("winamp", 40, 4));
+    veldrin::module::fixture::InitialiseByInstruction(bus, 0x38);
+    veldrin::module::fixture::InitialiseByInstruction(bus, 0x38, true);
     bus.Text("top");
     bus.Text("bottom", true);
     bus.Instruction(DisplayOff); // the first controller only
@@ -280,7 +281,8 @@ void ModuleViewTest::AssistiveTechnologyReadsTheLinesOfTheGlass() {
     QFETCH(int, lines);
     QFETCH(QString, greeting);
     QFETCH(QString, sent);
-    DrivenModule display(ModuleOptions{columns, veldrin::sim::CharacterRomVariant::A00, lines});
+    DrivenModule display(
+        veldrin::module::ModuleOptions{columns, veldrin::module::CharacterRomVariant::A00, lines});
     ModuleView view(display.module);
     QAccessibleInterface* glass = QAccessible::queryAccessibleInterface(&view);
     QVERIFY(glass != nullptr);

@@ -1,7 +1,7 @@
-#include "tests/sim/DrivenModule.h"
+#include "tests/module/DrivenModule.h"
 
-#include "simulator/ModuleChanges.h"
-#include "simulator/ModuleWindow.h"
+#include "simulator/qt/ModuleChanges.h"
+#include "simulator/qt/ModuleWindow.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 
 using veldrin::sim::ModuleChanges;
 using veldrin::sim::ModuleWindow;
-using namespace veldrin::sim::testing;
+using namespace veldrin::module::testing;
 
 class ModuleWindowTest : public QObject {
     Q_OBJECT
@@ -41,7 +41,7 @@ void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
 }
 
 void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
-    DrivenModule display(veldrin::sim::ModuleOptions{8});
+    DrivenModule display(veldrin::module::ModuleOptions{8});
     ModuleChanges changes(display.module);
     ModuleWindow window(display.module, changes);
     display.driver.InitializeDisplay();

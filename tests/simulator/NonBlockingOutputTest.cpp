@@ -1,7 +1,7 @@
 // The echo's output never waits for its reader: into a pipe that is full,
 // text waits in the bounded buffer, then is dropped, and once the reader has
 // taken what was there, a note says how many lines were dropped. A real pipe.
-#include "simulator/NonBlockingOutput.h"
+#include "simulator/qt/NonBlockingOutput.h"
 
 #include <QTest>
 

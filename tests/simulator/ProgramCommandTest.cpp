@@ -1,6 +1,6 @@
-#include "simulator/ProgramCommand.h"
-#include "simulator/ProgramFile.h"
-#include "simulator/RunSummary.h"
+#include "simulator/core/ProgramCommand.h"
+#include "virtualport/linux-server/ProgramFile.h"
+#include "virtualport/linux-server/RunSummary.h"
 
 #include <gtest/gtest.h>
 
@@ -52,41 +52,44 @@ TEST(ProgramFile, FoundAsAShellFindsItWithItsExitStatuses) {
     ::chmod(script.c_str(), 0644);
     const std::string path = "/nowhere:" + folder.string() + ":/bin";
 
-    EXPECT_EQ(FindProgram("sh", path.c_str()).path, "/bin/sh");
-    const auto missing = FindProgram("no-such-program", path.c_str());
-    EXPECT_EQ(missing.exitStatus, NotFoundStatus);
+    EXPECT_EQ(virtualport::FindProgram("sh", path.c_str()).path, "/bin/sh");
+    const auto missing = virtualport::FindProgram("no-such-program", path.c_str());
+    EXPECT_EQ(missing.exitStatus, virtualport::NotFoundStatus);
     EXPECT_EQ(missing.message, "veldrin-sim: no-such-program: command not found\n");
-    EXPECT_EQ(FindProgram("not-a-command", path.c_str()).exitStatus, NotExecutableStatus);
-    EXPECT_EQ(FindProgram(folder.string(), path.c_str()).exitStatus, NotExecutableStatus);
-    EXPECT_EQ(FindProgram("./no/such/file", path.c_str()).exitStatus, NotFoundStatus);
+    EXPECT_EQ(virtualport::FindProgram("not-a-command", path.c_str()).exitStatus,
+              virtualport::NotExecutableStatus);
+    EXPECT_EQ(virtualport::FindProgram(folder.string(), path.c_str()).exitStatus,
+              virtualport::NotExecutableStatus);
+    EXPECT_EQ(virtualport::FindProgram("./no/such/file", path.c_str()).exitStatus,
+              virtualport::NotFoundStatus);
 
     // A script goes to its interpreter; /bin/sh is linked dynamically.
-    EXPECT_FALSE(WhyNoPreload("not-a-command", script.string()).has_value());
-    EXPECT_FALSE(WhyNoPreload("sh", "/bin/sh").has_value());
+    EXPECT_FALSE(virtualport::WhyNoPreload("not-a-command", script.string()).has_value());
+    EXPECT_FALSE(virtualport::WhyNoPreload("sh", "/bin/sh").has_value());
     std::filesystem::remove_all(folder);
 }
 
 TEST(RunSummary, TellsTheEndTheWritesTheRulesBrokenAndTheStrobes) {
-    RunFigures figures;
+    virtualport::RunFigures figures;
     figures.program = "lcdtest";
     figures.writes = 1234;
-    figures.violations = {{10, TimingRule::Busy, 1, 37000},
-                          {20, TimingRule::PulseWidth, 100, 230},
-                          {30, TimingRule::Busy, 2, 37000}};
+    figures.violations = {{10, module::TimingRule::Busy, 1, 37000},
+                          {20, module::TimingRule::PulseWidth, 100, 230},
+                          {30, module::TimingRule::Busy, 2, 37000}};
     figures.shortestPulseNs = 1020;
     figures.shortestGapNs = 40110;
-    EXPECT_EQ(RunSummary(figures),
+    EXPECT_EQ(virtualport::RunSummary(figures),
               "veldrin-sim: lcdtest ended with status 0 after 1234 port writes\n"
               "veldrin-sim: timing: 3 violations: PWEH 1, busy 2\n"
               "veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us\n");
 
-    RunFigures cut;
+    virtualport::RunFigures cut;
     cut.program = "half";
     cut.signal = 15;
     cut.writes = 1;
     cut.shortestGapNs = std::nullopt;
     cut.enableLeftHigh = true;
-    EXPECT_EQ(RunSummary(cut),
+    EXPECT_EQ(virtualport::RunSummary(cut),
               "veldrin-sim: half ended by signal 15 (Terminated) after 1 port write\n"
               "veldrin-sim: timing: no rule broken\n"
               "veldrin-sim: no E pulse\n"

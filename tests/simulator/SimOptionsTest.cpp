@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-using veldrin::sim::CharacterRomVariant;
+using veldrin::module::CharacterRomVariant;
 using veldrin::sim::ParseCommandLine;
 using Arguments = std::vector<std::string>;
 
@@ -59,8 +59,8 @@ void SimOptionsTest::AcceptedCommandLinesGiveTheirOptions() {
     const auto commandLine = ParseCommandLine(arguments);
     QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
     QCOMPARE(commandLine.options->module.columns, columns);
-    QCOMPARE(commandLine.options->module.rom,
-             a02 ? CharacterRomVariant::A02 : CharacterRomVariant::A00);
+    QCOMPARE(commandLine.options->module.rom, a02 ? veldrin::module::CharacterRomVariant::A02
+                                                  : veldrin::module::CharacterRomVariant::A00);
     QCOMPARE(QString::fromStdString(commandLine.options->vcdPath.value_or("")), vcd);
     QCOMPARE(commandLine.options->module.lines, lines);
 }

@@ -1,8 +1,8 @@
-#include "tests/sim/DrivenModule.h"
+#include "tests/module/DrivenModule.h"
 
-#include "simulator/ModuleChanges.h"
-#include "simulator/ModuleStatus.h"
-#include "simulator/VisibleTextEcho.h"
+#include "simulator/qt/ModuleChanges.h"
+#include "simulator/qt/ModuleStatus.h"
+#include "simulator/qt/VisibleTextEcho.h"
 
 #include "driver/PortRegisters.h"
 
@@ -12,17 +12,17 @@
 
 #include <sstream>
 
+using veldrin::module::ModuleOptions;
 using veldrin::sim::ModuleChanges;
-using veldrin::sim::ModuleOptions;
 using veldrin::sim::ModuleStatusText;
 using veldrin::sim::VisibleTextEcho;
-using namespace veldrin::sim::testing;
+using namespace veldrin::module::testing;
 
 namespace {
 
 // The echo and its streams over one driven module.
 struct EchoFixture {
-    explicit EchoFixture(ModuleOptions options = {}) : display(options) {}
+    explicit EchoFixture(veldrin::module::ModuleOptions options = {}) : display(options) {}
 
     // What was printed since the last call, once queued reports have run.
     std::string NewLines() {
@@ -122,14 +122,15 @@ void VisibleTextEchoTest::EachFinishedOperationPrintsAtOnceAlsoBeforeTheQueueRun
 }
 
 void VisibleTextEchoTest::PadsToTheModulesWidth() {
-    EchoFixture fixture(ModuleOptions{8});
+    EchoFixture fixture(veldrin::module::ModuleOptions{8});
     fixture.display.driver.InitializeDisplay();
     QCOMPARE(fixture.NewLines(), std::string("|LCD     |\n"
                                              "|Initiali|\n"));
 }
 
 void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
-    EchoFixture fixture(ModuleOptions{16, veldrin::sim::CharacterRomVariant::A02});
+    EchoFixture fixture(
+        veldrin::module::ModuleOptions{16, veldrin::module::CharacterRomVariant::A02});
     fixture.display.driver.InitializeDisplay();
     fixture.NewLines();
     fixture.display.Send(U"Grüße, café");
@@ -138,7 +139,8 @@ void VisibleTextEchoTest::PrintsTheChosenRomsCharactersInUtf8() {
 }
 
 void VisibleTextEchoTest::PrintsFourLinesForAFourLineModule() {
-    EchoFixture fixture(ModuleOptions{20, veldrin::sim::CharacterRomVariant::A00, 4});
+    EchoFixture fixture(
+        veldrin::module::ModuleOptions{20, veldrin::module::CharacterRomVariant::A00, 4});
     fixture.display.driver.InitializeDisplay();
     fixture.NewLines();
     fixture.display.Send(U"The quick brown fox jumps");
@@ -217,8 +219,8 @@ void VisibleTextEchoTest::StatusLineShowsModeAddressAndTiming() {
 }
 
 void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn() {
-    ModuleOptions options;
-    options.wiring = veldrin::sim::ParseWiring("4bit").wiring.value();
+    veldrin::module::ModuleOptions options;
+    options.wiring = veldrin::module::ParseWiring("4bit").wiring.value();
     options.oscillatorKhz = 190;
     const DrivenModule display(options);
     QCOMPARE(ModuleStatusText(display.module),
@@ -226,7 +228,7 @@ void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrins
                             "wiring 4bit (E=8,RS=6,RW=gnd,D=2-5,E2=9) | oscillator 190 kHz"));
 
     options = {};
-    options.wiring = veldrin::sim::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();
+    options.wiring = veldrin::module::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();
     const DrivenModule custom(options);
     QVERIFY2(ModuleStatusText(custom.module).endsWith(" | wiring custom (E=1,RS=14,RW=16,D=2-9)"),
              qPrintable(ModuleStatusText(custom.module)));

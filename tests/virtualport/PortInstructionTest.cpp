@@ -1,4 +1,4 @@
-#include "virtualport/PortInstruction.h"
+#include "virtualport/preload/PortInstruction.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // without I/O permission, and the SIGSEGV handler here decodes the
 // instruction, carries it out over the link and steps over it.
 
-#include "virtualport/PortInstruction.h"
 #include "virtualport/preload/Link.h"
+#include "virtualport/preload/PortInstruction.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "virtualport/LinkProtocol.h"
+#include "virtualport/wire/LinkProtocol.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "virtualport/preload/Settings.h"
 
-#include "virtualport/LinkProtocol.h"
+#include "virtualport/wire/LinkProtocol.h"
 
 #include <cstdlib>
 

@@ -12,8 +12,8 @@
 // picture holds no glass or a cell matches no glyph.
 #include "simulator/core/GlassPixels.h"
 
-#include "sim/CharacterRom.h"
-#include "sim/PrintedCharacter.h"
+#include "module/CharacterRom.h"
+#include "module/PrintedCharacter.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,7 @@
 namespace {
 
 using namespace veldrin::sim;
+using namespace veldrin::module;
 
 struct Picture {
     int width = 0;
@@ -120,7 +121,8 @@ std::optional<Cell> Match(const Glyph& drawn) {
     static const std::array<std::uint8_t, 64> emptyCgram{};
     for (int step = 0; step < 256 - 0x10; ++step) {
         const auto code = static_cast<std::uint8_t>(0x20 + step < 256 ? 0x20 + step : step - 0xD0);
-        Glyph glyph = GlyphFor(code, CharacterRomVariant::A00, emptyCgram);
+        Glyph glyph =
+            veldrin::module::GlyphFor(code, veldrin::module::CharacterRomVariant::A00, emptyCgram);
         if (glyph == drawn) {
             return Cell{code, false};
         }
@@ -158,7 +160,10 @@ int main(int argc, char** argv) {
                     cursor = "cursor " + std::to_string(row) + " " + std::to_string(column);
                 }
             }
-            std::cout << "|" << PrintedText(codes, CharacterRomVariant::A00) << "|\n";
+            std::cout << "|"
+                      << veldrin::module::PrintedText(codes,
+                                                      veldrin::module::CharacterRomVariant::A00)
+                      << "|\n";
         }
         std::cout << cursor << "\n";
         return 0;

@@ -17,7 +17,7 @@
 #include "tests/e2e/windows/PortRecord.h"
 
 #include "driver/HighResolutionCounter.h"
-#include "sim/EmulatedModule.h"
+#include "module/EmulatedModule.h"
 
 #include <cstdio>
 #include <fstream>
@@ -125,9 +125,9 @@ bool WaitsLongEnough(const PortRecord& record, const std::vector<ExpectedWrite>&
 
 bool ModuleKeptItsTiming(const PortRecord& record) {
     ReplayCounter counter(record.frequency, record.writes.front().tick);
-    sim::ModuleOptions options;
+    module::ModuleOptions options;
     options.columns = 40;
-    sim::EmulatedModule module(counter, options);
+    module::EmulatedModule module(counter, options);
     for (const RecordedWrite& write : record.writes) {
         counter.Set(write.tick);
         module.Port().PortOut(write.port, static_cast<std::uint8_t>(write.value));

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "module/PinLevels.h"
+#include "module/Wiring.h"
+
+#include <cstdint>
+#include <ostream>
+
+namespace veldrin::module {
+
+// Writes the module's pins as an IEEE 1364 value change dump with a 1 ns
+// timescale: in scope "bus" the module's lines E, RS, R/W (as RW) and E2
+// where the cable wires them, the data bus as the vector D [7:0] and as the
+// one-bit wires D0-D7, all as the port's pins set them through the cable; in
+// scope "connector" the
+// port's pins 1-9, 14, 16 and 17 as levels. The one-bit wires serve readers
+// that take no vectors (sigrok's VCD input). The header and the
+// initial $dumpvars come at construction; each Record adds one timestamp with
+// the values that changed. Two records at the same nanosecond share one
+// timestamp, so times in the dump only ever grow.
+class PinTrace {
+public:
+    // The pins stand at these levels since timeNs (the last port write).
+    PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring);
+    ~PinTrace();
+    PinTrace(const PinTrace&) = delete;
+    PinTrace& operator=(const PinTrace&) = delete;
+
+    void Record(std::int64_t timeNs, PinLevels pins);
+
+private:
+    void WriteChanges(PinLevels pins, bool all);
+
+    std::ostream& out_;
+    Wiring wiring_;
+    std::int64_t lastTimeNs_;
+    PinLevels last_;
+};
+
+} // namespace veldrin::module

@@ -1,0 +1,103 @@
+#include "simulator/qt/ModuleView.h"
+
+#include "simulator/qt/ModuleViewAccessible.h"
+
+#include "module/EmulatedModule.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace veldrin::sim {
+
+ModuleView::ModuleView(const module::EmulatedModule& module, QWidget* parent)
+    : QWidget(parent), module_(module), blinkTimer_(new QTimer(this)) {
+    ModuleViewAccessible::Install();
+    setFixedSize(sizeHint()); // the module's width never changes
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    blinkTimer_->setInterval(std::chrono::milliseconds(glass::BlinkHalfPeriodMs));
+    blinkTimer_->setTimerType(Qt::PreciseTimer);
+    connect(blinkTimer_, &QTimer::timeout, this, &ModuleView::ToggleBlinkPhase);
+    linesAnnounced_ = VisibleLines(); // a new view is read as it is, not announced
+    Refresh();
+}
+
+QSize ModuleView::sizeHint() const {
+    return (QSizeF(NaturalSize()) * zoom_).toSize();
+}
+
+void ModuleView::SetZoom(qreal zoom) {
+    zoom_ = std::clamp(zoom, 0.1, 1.0);
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize ModuleView::NaturalSize() const {
+    const glass::Size size = glass::GlassSize(module_);
+    return {size.width, size.height};
+}
+
+QSize ModuleView::minimumSizeHint() const {
+    return sizeHint();
+}
+
+QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
+    const glass::Rect dot = glass::DotRect(row, column, dotRow, dotColumn, dotRows);
+    return {dot.left, dot.top, dot.width, dot.height};
+}
+
+bool ModuleView::BlinkTimerRunning() const {
+    return blinkTimer_->isActive();
+}
+
+QString ModuleView::VisibleLines() const {
+    QStringList lines;
+    for (int row = 0; row < module_.Options().lines; ++row) {
+        lines << QString::fromStdString(module_.VisibleText(row));
+    }
+    return lines.join(u'\n');
+}
+
+void ModuleView::Refresh() {
+    const bool blinking = glass::Blinking(module_);
+    if (blinking && !blinkTimer_->isActive()) {
+        blinkBlockShown_ = true;
+        blinkTimer_->start();
+    } else if (!blinking) {
+        blinkTimer_->stop();
+    }
+    update();
+
+    // A screen reader, when one runs, learns of new characters; the cursor
+    // and the blink alone change nothing it reads.
+    if (QAccessible::isActive()) {
+        const QString lines = VisibleLines();
+        if (lines != linesAnnounced_) {
+            linesAnnounced_ = lines;
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+}
+
+void ModuleView::ToggleBlinkPhase() {
+    blinkBlockShown_ = !blinkBlockShown_;
+    update();
+}
+
+void ModuleView::paintEvent(QPaintEvent*) {
+    const glass::Pixels pixels = glass::GlassPixels(module_, blinkBlockShown_);
+    // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
+    const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
+                         pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);
+    QPainter painter(this);
+    // Drawn at the natural size, scaled to the zoomed one; the dots keep
+    // their edges.
+    painter.drawImage(rect(), picture);
+}
+
+} // namespace veldrin::sim

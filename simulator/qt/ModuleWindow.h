@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace veldrin::module {
+class EmulatedModule;
+}
+
+namespace veldrin::sim {
+
+class ModuleChanges;
+class ModuleView;
+
+// The simulated hardware beside the panel: a top-level window with the
+// module's glass and one status line under it. It may be moved; closing it
+// ends the program as closing the panel does (Closed). Assistive technology
+// sees it as a window.
+class ModuleWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    ModuleWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
+                 QWidget* parent = nullptr);
+
+    // Shows this window beside the panel on the panel's screen, covering no
+    // part of it, frames included, once the panel is on screen, so that a
+    // failed load, which never shows the panel, shows neither. The panel's
+    // first paint is the moment: a window manager has framed it by then.
+    // Where the module at its natural size finds no such place (a small
+    // screen, or a large scale factor), it is drawn smaller until it does.
+    void ShowBesidePanelOnceShown(QWidget& panel);
+
+    [[nodiscard]] QString StatusText() const;
+
+signals:
+    // The user has closed this window, by whatever way.
+    void Closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Refresh();
+    void ShowBeside();
+    // The top left of this window's frame beside the panel, for a frame of that size.
+    [[nodiscard]] QPoint PlaceFor(const QSize& frameSize) const;
+    // Whether a frame of that size at that place stays on the screen and off the panel.
+    [[nodiscard]] bool Clear(const QPoint& frameTopLeft, const QSize& frameSize) const;
+
+    const module::EmulatedModule& module_;
+    ModuleView* view_;
+    QLabel* status_;
+    QWidget* panel_ = nullptr;
+};
+
+} // namespace veldrin::sim

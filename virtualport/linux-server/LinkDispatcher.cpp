@@ -1,0 +1,49 @@
+#include "virtualport/linux-server/LinkDispatcher.h"
+
+#include <algorithm>
+
+namespace veldrin::virtualport {
+
+LinkDispatcher::LinkDispatcher(module::TimedPort& port, std::int64_t powerOnNs)
+    : writes_(port), ppdev_(writes_), powerOnNs_(powerOnNs) {}
+
+std::vector<OutgoingReply> LinkDispatcher::Carry(std::vector<IncomingRequest> batch) {
+    std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+        return a.request.timeNs < b.request.timeNs;
+    });
+    std::vector<OutgoingReply> replies;
+    for (const auto& [connection, request] : batch) {
+        lastNs_ = std::max(lastNs_, request.timeNs - powerOnNs_);
+        const auto reg = static_cast<module::PortRegister>(request.reg);
+        if (request.operation == Operation::PortWrite) {
+            if (request.reg < virtualport::PortRegisterCount) {
+                writes_.Write(reg, request.value, lastNs_);
+            }
+            continue;
+        }
+        if (request.operation == Operation::PortRead) {
+            const std::uint8_t value =
+                request.reg < virtualport::PortRegisterCount ? writes_.Read(reg, lastNs_) : 0xFF;
+            replies.push_back({connection, {0, value, 0}});
+            continue;
+        }
+        const auto outcome = ppdev_.Handle(connection, request, lastNs_);
+        if (outcome.reply && virtualport::IsAnswered(request.operation)) {
+            replies.push_back({connection, *outcome.reply});
+        }
+        for (const auto& grant : outcome.grants) {
+            replies.push_back({grant.handle, grant.reply});
+        }
+    }
+    return replies;
+}
+
+std::vector<OutgoingReply> LinkDispatcher::Closed(ConnectionId connection) {
+    std::vector<OutgoingReply> replies;
+    for (const auto& grant : ppdev_.Close(connection, lastNs_)) {
+        replies.push_back({grant.handle, grant.reply});
+    }
+    return replies;
+}
+
+} // namespace veldrin::virtualport

@@ -1,0 +1,188 @@
+#include "virtualport/linux-server/LinkServer.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace veldrin::virtualport {
+
+namespace {
+
+[[noreturn]] void Throw(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+LinkServer::LinkServer(LinkDispatcher& dispatcher, QObject* parent)
+    : QObject(parent), dispatcher_(dispatcher) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+        "/veldrin-port.XXXXXX";
+    // mkdtemp makes the folder with mode 0700: no other user reaches the socket.
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        Throw("Cannot make a folder for the port's link in " +
+              pattern.substr(0, pattern.rfind('/')));
+    }
+    folder_ = pattern;
+    path_ = folder_ + "/port";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof address.sun_path) {
+        ::rmdir(folder_.c_str());
+        errno = ENAMETOOLONG;
+        Throw("The port's link cannot be made at " + path_ + "; set TMPDIR to a shorter folder");
+    }
+    std::strcpy(address.sun_path, path_.c_str());
+    listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, SOMAXCONN) != 0) {
+        const int error = errno;
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+        ::unlink(path_.c_str());
+        ::rmdir(folder_.c_str());
+        errno = error;
+        Throw("Cannot listen for the program at " + path_);
+    }
+    listenerNotifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+    connect(listenerNotifier_, &QSocketNotifier::activated, this, &LinkServer::TakeAll);
+}
+
+LinkServer::~LinkServer() {
+    for (auto& [id, connection] : connections_) {
+        connection.notifier->setEnabled(false);
+        ::close(connection.socket);
+    }
+    listenerNotifier_->setEnabled(false);
+    ::close(listener_);
+    ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
+}
+
+void LinkServer::TakeAll() {
+    while (TakeOnce()) {
+    }
+}
+
+void LinkServer::AcceptWaiting() {
+    for (;;) {
+        const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0) {
+            return;
+        }
+        const ConnectionId id = nextConnection_++;
+        auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &LinkServer::TakeAll);
+        connections_[id] = {socket, notifier};
+    }
+}
+
+bool LinkServer::TakeOnce() {
+    // A connection made before its first request was sent is accepted
+    // first, so a request never waits for a later pass.
+    AcceptWaiting();
+    std::vector<IncomingRequest> batch;
+    std::vector<ConnectionId> ended;
+    for (const auto& [id, connection] : connections_) {
+        // Up to a few dozen messages a system call: a program that writes
+        // fast sends many before this pass comes.
+        constexpr unsigned Burst = 64;
+        std::array<virtualport::Request, Burst> requests{};
+        std::array<iovec, Burst> parts{};
+        std::array<mmsghdr, Burst> messages{};
+        for (unsigned i = 0; i < Burst; ++i) {
+            parts[i] = {&requests[i], sizeof requests[i]};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (;;) {
+            const int received =
+                ::recvmmsg(connection.socket, messages.data(), Burst, MSG_DONTWAIT, nullptr);
+            if (received <= 0) {
+                if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    ended.push_back(id);
+                }
+                break;
+            }
+            bool end = false;
+            for (int i = 0; i < received; ++i) {
+                const mmsghdr& message = messages[static_cast<unsigned>(i)];
+                if (message.msg_len == 0) {
+                    // The connection's end, after what came before it: recvmmsg
+                    // gives it as an empty message (the protocol sends none).
+                    end = true;
+                    break;
+                }
+                if (message.msg_len == sizeof(virtualport::Request) &&
+                    (message.msg_hdr.msg_flags & MSG_TRUNC) == 0) {
+                    batch.push_back({id, requests[static_cast<unsigned>(i)]});
+                } else if (!reportedBadMessage_) {
+                    // Not a request: a write() of the program's own on its
+                    // ppdev descriptor, which this port does not carry out.
+                    reportedBadMessage_ = true;
+                    std::cerr << "veldrin-sim: the program wrote data to its ppdev descriptor "
+                                 "with write(); the emulated port takes the ioctls alone, and "
+                                 "the data was dropped\n"
+                              << std::flush;
+                }
+                messages[static_cast<unsigned>(i)].msg_hdr.msg_flags = 0;
+            }
+            if (end) {
+                ended.push_back(id);
+                break;
+            }
+            if (static_cast<unsigned>(received) < Burst) {
+                break;
+            }
+        }
+    }
+    if (batch.empty() && ended.empty()) {
+        return false;
+    }
+    if (!batch.empty()) {
+        Send(dispatcher_.Carry(std::move(batch)));
+    }
+    for (const ConnectionId id : ended) {
+        Drop(id);
+        Send(dispatcher_.Closed(id));
+    }
+    emit Carried();
+    return true;
+}
+
+void LinkServer::Send(const std::vector<OutgoingReply>& replies) {
+    for (const auto& [id, reply] : replies) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end()) {
+            continue; // the program went away while it waited
+        }
+        // Each connection waits on one reply at a time, so its buffer has room.
+        static_cast<void>(
+            ::send(found->second.socket, &reply, sizeof reply, MSG_DONTWAIT | MSG_NOSIGNAL));
+    }
+}
+
+void LinkServer::Drop(ConnectionId id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) {
+        return;
+    }
+    found->second.notifier->setEnabled(false);
+    found->second.notifier->deleteLater();
+    ::close(found->second.socket);
+    connections_.erase(found);
+}
+
+} // namespace veldrin::virtualport

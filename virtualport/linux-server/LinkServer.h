@@ -1,0 +1,61 @@
+#pragma once
+
+#include "virtualport/linux-server/LinkDispatcher.h"
+
+#include <QObject>
+
+#include <map>
+#include <string>
+
+class QSocketNotifier;
+
+namespace veldrin::virtualport {
+
+// The simulator's end of the link (see virtualport/LinkProtocol.h): a Unix
+// SOCK_SEQPACKET socket in a folder of its own, readable by this user alone,
+// whose connections it watches from the event loop. Whenever one has
+// something, it takes what waits on all of them, hands it to the dispatcher
+// as one batch and sends the replies. The folder and the socket go with it.
+class LinkServer : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes the folder (under $TMPDIR, else /tmp) and listens; throws
+    // std::system_error when it cannot.
+    explicit LinkServer(LinkDispatcher& dispatcher, QObject* parent = nullptr);
+    ~LinkServer() override;
+    LinkServer(const LinkServer&) = delete;
+    LinkServer& operator=(const LinkServer&) = delete;
+
+    [[nodiscard]] const std::string& SocketPath() const { return path_; }
+
+    // Takes every request waiting now, and every connection's end, until none is left.
+    void TakeAll();
+
+signals:
+    // After each batch that was carried out.
+    void Carried();
+
+private:
+    // One pass over the listener and every connection; false when it found nothing.
+    bool TakeOnce();
+    void AcceptWaiting();
+    void Send(const std::vector<OutgoingReply>& replies);
+    void Drop(ConnectionId connection);
+
+    struct Connection {
+        int socket = -1;
+        QSocketNotifier* notifier = nullptr;
+    };
+
+    LinkDispatcher& dispatcher_;
+    std::string folder_;
+    std::string path_;
+    int listener_ = -1;
+    QSocketNotifier* listenerNotifier_ = nullptr;
+    std::map<ConnectionId, Connection> connections_;
+    ConnectionId nextConnection_ = 1;
+    bool reportedBadMessage_ = false;
+};
+
+} // namespace veldrin::virtualport

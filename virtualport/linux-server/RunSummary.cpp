@@ -1,0 +1,71 @@
+#include "virtualport/linux-server/RunSummary.h"
+
+#include <cstring>
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+namespace veldrin::virtualport {
+
+namespace {
+
+std::string Microseconds(std::int64_t ns) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(3) << static_cast<double>(ns) / 1000.0 << " us";
+    return text.str();
+}
+
+std::string Times(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string RunSummary(const RunFigures& figures) {
+    std::ostringstream text;
+    text << "veldrin-sim: " << figures.program << " ended ";
+    if (figures.signal) {
+        text << "by signal " << *figures.signal << " (" << strsignal(*figures.signal) << ")";
+    } else {
+        text << "with status " << figures.exitStatus;
+    }
+    text << " after " << Times(figures.writes, "port write", "port writes") << "\n";
+    if (figures.droppedWrites > 0) {
+        text << "veldrin-sim: " << Times(figures.droppedWrites, "write was", "writes were")
+             << " dropped: they came on a ppdev descriptor that no longer held the port\n";
+    }
+    // By rule, in the order of the rules.
+    std::map<module::TimingRule, std::int64_t> byRule;
+    for (const auto& violation : figures.violations) {
+        ++byRule[violation.rule];
+    }
+    text << "veldrin-sim: timing: ";
+    if (byRule.empty()) {
+        text << "no rule broken\n";
+    } else {
+        text << Times(static_cast<std::int64_t>(figures.violations.size()), "violation",
+                      "violations")
+             << ":";
+        const char* separator = " ";
+        for (const auto& [rule, count] : byRule) {
+            text << separator << module::RuleName(rule) << " " << count;
+            separator = ", ";
+        }
+        text << "\n";
+    }
+    if (figures.shortestPulseNs || figures.shortestGapNs) {
+        text << "veldrin-sim: shortest E pulse "
+             << (figures.shortestPulseNs ? Microseconds(*figures.shortestPulseNs) : "none")
+             << ", shortest gap between pulses "
+             << (figures.shortestGapNs ? Microseconds(*figures.shortestGapNs) : "none") << "\n";
+    } else {
+        text << "veldrin-sim: no E pulse\n";
+    }
+    if (figures.enableLeftHigh) {
+        text << "veldrin-sim: the program ended with E high, in the middle of a write cycle\n";
+    }
+    return text.str();
+}
+
+} // namespace veldrin::virtualport

@@ -1,0 +1,133 @@
+#include "virtualport/windows-libraries/SimulatorLink.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace veldrin::virtualport {
+
+namespace {
+
+std::int64_t Tick() {
+    LARGE_INTEGER tick;
+    ::QueryPerformanceCounter(&tick);
+    return tick.QuadPart;
+}
+
+// What a read gives with nothing behind the port: the bus floats high.
+constexpr std::uint32_t FloatingBus = 0xFFFFFFFF;
+
+std::uint32_t Masked(std::uint32_t value, std::uint8_t width) {
+    return width >= 4 ? value : value & ((1u << (8 * width)) - 1);
+}
+
+// Holds the link's critical section for one call.
+class CallLock {
+public:
+    explicit CallLock(CRITICAL_SECTION& section) : section_(section) {
+        ::EnterCriticalSection(&section_);
+    }
+    ~CallLock() { ::LeaveCriticalSection(&section_); }
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
+private:
+    CRITICAL_SECTION& section_;
+};
+
+} // namespace
+
+SimulatorLink::SimulatorLink(Library library) : library_(library) {
+    ::InitializeCriticalSection(&calls_);
+}
+
+SimulatorLink::~SimulatorLink() {
+    if (pipe_ != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(pipe_);
+    }
+    ::DeleteCriticalSection(&calls_);
+}
+
+void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value,
+                          std::uint8_t width) noexcept {
+    const CallLock lock(calls_);
+    // The tick under the lock: the calls' times rise in the order they are sent.
+    const std::int64_t tick = Tick();
+    if (Connected()) {
+        Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
+    }
+}
+
+std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port,
+                                  std::uint8_t width) noexcept {
+    const CallLock lock(calls_);
+    const std::int64_t tick = Tick();
+    if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
+        return Masked(FloatingBus, width);
+    }
+    std::uint32_t answer = 0;
+    DWORD got = 0;
+    if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE || got != sizeof answer) {
+        GiveUp("veldrin-sim.exe stopped answering");
+        return Masked(FloatingBus, width);
+    }
+    return Masked(answer, width);
+}
+
+bool SimulatorLink::Connected() {
+    if (unreachable_) {
+        return false;
+    }
+    if (triedToConnect_) {
+        return true;
+    }
+    triedToConnect_ = true;
+    pipe_ = ::CreateFileW(PipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    if (pipe_ == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY) {
+        GiveUp("the running veldrin-sim.exe --serve is serving another program");
+        return false;
+    }
+    if (pipe_ == INVALID_HANDLE_VALUE) {
+        GiveUp("no veldrin-sim.exe --serve is running");
+        return false;
+    }
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return Send({CallKind::Hello, library_, Routine::PortOut, 0, 0, 0, 0, frequency.QuadPart});
+}
+
+bool SimulatorLink::Send(const PortCall& call) {
+    // A blocking write: the whole record enters the pipe, or the pipe is gone.
+    DWORD written = 0;
+    if (::WriteFile(pipe_, &call, sizeof call, &written, nullptr) == FALSE ||
+        written != sizeof call) {
+        GiveUp("veldrin-sim.exe went away");
+        return false;
+    }
+    return true;
+}
+
+void SimulatorLink::GiveUp(const char* why) {
+    unreachable_ = true;
+    if (pipe_ != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(pipe_);
+        pipe_ = INVALID_HANDLE_VALUE;
+    }
+    const char* library = LibraryName(library_);
+    char message[640];
+    std::snprintf(message, sizeof message,
+                  "%s is Veldrin's emulated port library: it never touches a real port, it hands "
+                  "every call to veldrin-sim.exe. %s, so this program's port writes go nowhere "
+                  "and its reads give 0xFF. Start veldrin-sim.exe --serve first, then this "
+                  "program; for a real port, put the port library's own %s in this one's place.",
+                  library, why, library);
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ::WriteFile(error, message, static_cast<DWORD>(std::strlen(message)), &written, nullptr);
+        ::WriteFile(error, "\n", 1, &written, nullptr);
+    }
+    ::MessageBoxA(nullptr, message, library, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+} // namespace veldrin::virtualport

@@ -1,0 +1,217 @@
+#include "virtualport/windows-server/PortServer.h"
+
+#include "platform/windows/FatalErrorBox.h"
+#include "platform/windows/OwnedWindowProcedure.h"
+#include "platform/windows/WindowsErrorText.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace veldrin::virtualport {
+
+namespace {
+
+constexpr wchar_t WindowClass[] = L"VeldrinPortServer";
+constexpr UINT CallsArrived = WM_APP + 1;
+
+} // namespace
+
+PortServer::PortServer(CallHandler handler) : handler_(std::move(handler)) {
+    // One instance: a second program waits its turn rather than mixing its
+    // writes with the first one's on one module. FIRST_PIPE_INSTANCE: a
+    // second serving simulator finds the name taken.
+    pipe_ = ::CreateNamedPipeW(
+        virtualport::PipeName,
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096,
+        0, nullptr);
+    if (pipe_ == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error(
+            error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY
+                ? std::string("another veldrin-sim.exe --serve is already running: close it, or "
+                              "let the port libraries use that one")
+                : "Windows could not make the port libraries' pipe: " + WindowsErrorText(error));
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = OwnedWindowProcedure<PortServer>;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = WindowClass;
+    ::RegisterClassExW(&windowClass);
+    // A message-only window: it takes the thread's posts in the window
+    // thread's loop, also while a message box runs one of its own.
+    window_ = ::CreateWindowExW(0, WindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
+    stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ioDone_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (window_ == nullptr || stop_ == nullptr || ioDone_ == nullptr) {
+        const DWORD error = ::GetLastError();
+        Release();
+        throw std::runtime_error("Windows could not set up the port libraries' server: " +
+                                 WindowsErrorText(error));
+    }
+    thread_ = std::thread([this] { Serve(); });
+}
+
+PortServer::~PortServer() {
+    Release();
+}
+
+void PortServer::Release() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    answered_.notify_all();
+    if (stop_ != nullptr) {
+        ::SetEvent(stop_);
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    for (HANDLE handle : {stop_, ioDone_}) {
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+    }
+    stop_ = ioDone_ = nullptr;
+    if (pipe_ != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(pipe_);
+        pipe_ = INVALID_HANDLE_VALUE;
+    }
+    if (window_ != nullptr) {
+        ::DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+void PortServer::CarryOutArrived() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    notified_ = false;
+    while (!arrived_.empty()) {
+        const virtualport::PortCall call = arrived_.front();
+        arrived_.pop_front();
+        lock.unlock();
+        const std::uint32_t answer = handler_(call);
+        lock.lock();
+        if (call.kind == virtualport::CallKind::Read) {
+            answer_ = answer;
+            answered_.notify_all();
+        }
+    }
+}
+
+void PortServer::Serve() {
+    while (::WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = ioDone_;
+        ::ResetEvent(ioDone_);
+        const BOOL connected = ::ConnectNamedPipe(pipe_, &overlapped);
+        DWORD ignored = 0;
+        if (connected == FALSE && ::GetLastError() == ERROR_PIPE_CONNECTED) {
+            // The program opened the pipe between two waits: connected already.
+        } else if (!Finish(connected, overlapped, ignored)) {
+            if (::WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) {
+                return;
+            }
+            ::DisconnectNamedPipe(pipe_);
+            continue;
+        }
+        ServeOneProgram();
+        ::DisconnectNamedPipe(pipe_);
+    }
+}
+
+void PortServer::ServeOneProgram() {
+    virtualport::PortCall call;
+    while (ReadCall(call)) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            arrived_.push_back(call);
+            if (call.kind == virtualport::CallKind::Read) {
+                answer_.reset();
+            }
+            if (!notified_) {
+                notified_ = true;
+                ::PostMessageW(window_, CallsArrived, 0, 0);
+            }
+        }
+        if (call.kind == virtualport::CallKind::Read) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            answered_.wait(lock, [this] { return answer_.has_value() || stopping_; });
+            if (stopping_) {
+                return;
+            }
+            const std::uint32_t answer = *answer_;
+            lock.unlock();
+            if (!WriteAnswer(answer)) {
+                return;
+            }
+        }
+    }
+}
+
+bool PortServer::Finish(BOOL started, OVERLAPPED& overlapped, DWORD& transferred) {
+    if (started == FALSE && ::GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    const HANDLE waits[] = {overlapped.hEvent, stop_};
+    if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        ::CancelIo(pipe_);
+        ::GetOverlappedResult(pipe_, &overlapped, &transferred, TRUE);
+        return false;
+    }
+    return ::GetOverlappedResult(pipe_, &overlapped, &transferred, FALSE) != FALSE;
+}
+
+bool PortServer::ReadCall(virtualport::PortCall& call) {
+    auto* bytes = reinterpret_cast<char*>(&call);
+    DWORD have = 0;
+    while (have < sizeof call) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = ioDone_;
+        ::ResetEvent(ioDone_);
+        DWORD got = 0;
+        const BOOL started =
+            ::ReadFile(pipe_, bytes + have, sizeof call - have, nullptr, &overlapped);
+        if (!Finish(started, overlapped, got) || got == 0) {
+            return false; // the program has closed its end, or the run ends
+        }
+        have += got;
+    }
+    return true;
+}
+
+bool PortServer::WriteAnswer(std::uint32_t answer) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = ioDone_;
+    ::ResetEvent(ioDone_);
+    DWORD written = 0;
+    const BOOL started = ::WriteFile(pipe_, &answer, sizeof answer, nullptr, &overlapped);
+    return Finish(started, overlapped, written) && written == sizeof answer;
+}
+
+void PortServer::Attach(HWND window) {
+    window_ = window;
+}
+
+LRESULT PortServer::Route(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != CallsArrived) {
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+    // No exception may cross into Windows: one from the module ends the
+    // program with its message.
+    try {
+        CarryOutArrived();
+    } catch (const std::exception& exception) {
+        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
+                                       nullptr);
+        ::PostQuitMessage(1);
+    }
+    return 0;
+}
+
+} // namespace veldrin::virtualport

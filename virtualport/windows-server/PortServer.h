@@ -1,0 +1,68 @@
+#pragma once
+
+#include "virtualport/wire/PortCall.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace veldrin::virtualport {
+
+// The serving end of the emulated port libraries' pipe: a thread takes each
+// program's calls, one program at a time, and hands them in order to the
+// window thread, which carries each out and gives a read its answer. The
+// module is touched by the window thread alone, between its messages, so
+// the windows and the echo read it as they do in the panel's own run.
+class PortServer {
+public:
+    // Gives the answer to a read; a write's result is not used.
+    using CallHandler = std::function<std::uint32_t(const virtualport::PortCall&)>;
+
+    // Throws std::runtime_error when the pipe cannot be made, above all when
+    // another veldrin-sim.exe serves already.
+    explicit PortServer(CallHandler handler);
+    ~PortServer();
+
+    PortServer(const PortServer&) = delete;
+    PortServer& operator=(const PortServer&) = delete;
+
+    // For OwnedWindowProcedure.
+    void Attach(HWND window);
+    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    // Stops the thread and gives back what the server holds.
+    void Release();
+    // On the window thread: every call that has come, in order.
+    void CarryOutArrived();
+    // On the server thread.
+    void Serve();
+    void ServeOneProgram();
+    // Waits for an overlapped operation; false when stopping or the pipe broke.
+    bool Finish(BOOL started, OVERLAPPED& overlapped, DWORD& transferred);
+    bool ReadCall(virtualport::PortCall& call);
+    bool WriteAnswer(std::uint32_t answer);
+
+    CallHandler handler_;
+    HWND window_ = nullptr;
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    HANDLE stop_ = nullptr; // set to end the thread's waits
+    HANDLE ioDone_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::deque<virtualport::PortCall> arrived_;
+    bool notified_ = false; // a message to carry them out is on its way
+    std::optional<std::uint32_t> answer_;
+    bool stopping_ = false;
+
+    std::thread thread_;
+};
+
+} // namespace veldrin::virtualport

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+namespace veldrin::virtualport {
+
+// The named pipe on which a serving veldrin-sim.exe takes the calls of the
+// emulated port libraries, one program at a time.
+inline constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\veldrin-sim-port";
+
+// Which library and routine a call came through, so the simulator's record
+// names them as the program called them.
+enum class Library : std::uint8_t { Io, InpOut32, InpOutX64 };
+
+enum class Routine : std::uint8_t {
+    // io.dll
+    PortOut,
+    PortWordOut,
+    PortDWordOut,
+    PortIn,
+    PortWordIn,
+    PortDWordIn,
+    SetPortBit,
+    ClrPortBit,
+    NotPortBit,
+    GetPortBit,
+    RightPortShift,
+    LeftPortShift,
+    // inpout32.dll and inpoutx64.dll
+    Out32,
+    Inp32,
+    DlPortReadPortUchar,
+    DlPortReadPortUshort,
+    DlPortReadPortUlong,
+    DlPortWritePortUchar,
+    DlPortWritePortUshort,
+    DlPortWritePortUlong,
+    DlPortReadPortBufferUchar,
+    DlPortReadPortBufferUshort,
+    DlPortReadPortBufferUlong,
+    DlPortWritePortBufferUchar,
+    DlPortWritePortBufferUshort,
+    DlPortWritePortBufferUlong,
+};
+
+[[nodiscard]] const char* LibraryName(Library library);
+[[nodiscard]] const char* RoutineName(Routine routine);
+
+enum class CallKind : std::uint8_t {
+    // The first record of a connection: `value` holds nothing, `tick` the
+    // caller's counter frequency.
+    Hello,
+    // `value` goes to `port` (its low byte; a word or a double word goes to
+    // `port` and the addresses after it, lowest byte first, as the x86 OUT
+    // instruction puts it on the bus). No answer.
+    Write,
+    // The simulator answers with the value at `port`, `width` bytes wide, as
+    // one 32-bit word.
+    Read,
+};
+
+// One call as it crosses the pipe, in the caller's byte order (both ends run
+// on one machine). `tick` is the caller's QueryPerformanceCounter reading
+// when the call was made.
+struct PortCall {
+    CallKind kind = CallKind::Write;
+    Library library = Library::Io;
+    Routine routine = Routine::PortOut;
+    std::uint8_t width = 1; // bytes: 1, 2 or 4
+    std::uint16_t port = 0;
+    std::uint16_t reserved = 0;
+    std::uint32_t value = 0;
+    std::int64_t tick = 0;
+};
+static_assert(sizeof(PortCall) == 24, "the record's layout is the pipe's format");
+
+} // namespace veldrin::virtualport
