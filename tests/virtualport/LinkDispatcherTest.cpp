@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace veldrin::virtualport {
@@ -54,7 +56,8 @@ TEST(LinkDispatcher, APpdevClaimThatWaitsIsAnsweredWhenTheHolderCloses) {
     RecordingTimedPort port;
     LinkDispatcher dispatcher(port, PowerOnNs);
     Request claim;
-    claim.operation = Operation::Claim;
+    claim.operation = Operation::Ioctl;
+    claim.ioctl = PPCLAIM;
     claim.timeNs = PowerOnNs + 10;
     EXPECT_EQ(dispatcher.Carry({{1, claim}}).size(), 1U);
     EXPECT_TRUE(dispatcher.Carry({{2, claim}}).empty());
@@ -62,6 +65,7 @@ TEST(LinkDispatcher, APpdevClaimThatWaitsIsAnsweredWhenTheHolderCloses) {
     ASSERT_EQ(grants.size(), 1U);
     EXPECT_EQ(grants[0].connection, 2U);
     EXPECT_EQ(grants[0].reply.error, 0);
+    EXPECT_TRUE(grants[0].reply.held);
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <ostream>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace veldrin::virtualport {
@@ -14,20 +18,50 @@ namespace {
 
 using module::fixture::PortAccess;
 
-Request Call(Operation operation, std::int32_t argument = 0, std::int64_t argument2 = 0) {
+// PPSETTIME and PPGETTIME as a 32-bit and a 64-bit program make them.
+using Timeval32 = std::array<std::int32_t, 2>;
+using Timeval64 = std::array<std::int64_t, 2>;
+constexpr std::uint32_t SetTime32 = _IOW(PP_IOCTL, 0x96, Timeval32);
+constexpr std::uint32_t SetTime64 = _IOW(PP_IOCTL, 0x96, Timeval64);
+constexpr std::uint32_t GetTime32 = _IOR(PP_IOCTL, 0x95, Timeval32);
+constexpr std::uint32_t GetTime64 = _IOR(PP_IOCTL, 0x95, Timeval64);
+static_assert(SetTime64 == PPSETTIME && GetTime64 == PPGETTIME, "a 64-bit program's own codes");
+// Obsolete requests that the kernel's ppdev no longer knows.
+constexpr std::uint32_t ReadEcrControl = _IOR(PP_IOCTL, 0x87, unsigned char);
+constexpr std::uint32_t WriteEcrControl = _IOW(PP_IOCTL, 0x88, unsigned char);
+
+// The ioctl as the program's library relays it: the request code, and the
+// argument's bytes when the code passes one in.
+Request Ioctl(std::uint32_t code) {
     Request request;
-    request.operation = operation;
-    request.argument = argument;
-    request.argument2 = argument2;
+    request.operation = Operation::Ioctl;
+    request.ioctl = code;
+    request.argumentGiven = true;
     return request;
 }
 
-Request Write(Operation operation, std::uint8_t value, std::uint8_t mask = 0) {
-    Request request;
-    request.operation = operation;
-    request.value = value;
-    request.mask = mask;
+template <typename Value> Request Ioctl(std::uint32_t code, const Value& argument) {
+    Request request = Ioctl(code);
+    std::memcpy(request.argument.data(), &argument, sizeof argument);
     return request;
+}
+
+// The program passed a null pointer for the argument.
+Request WithoutArgument(std::uint32_t code) {
+    Request request = Ioctl(code);
+    request.argumentGiven = false;
+    return request;
+}
+
+Request Held(Request request) {
+    request.operation = Operation::HeldWrite;
+    return request;
+}
+
+template <typename Value> std::vector<std::uint8_t> Bytes(const Value& value) {
+    std::vector<std::uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
 }
 
 class PpdevPortTest : public testing::Test {
@@ -38,119 +72,240 @@ protected:
         return last.reply ? last.reply->error : -1;
     }
 
+    // What the last call put into its argument.
+    template <typename Value> Value Answer() const {
+        Value value{};
+        std::memcpy(&value, last.reply->argument.data(), sizeof value);
+        return value;
+    }
+
     module::fixture::RecordingTimedPort port;
     PpdevPort ppdev{port};
     PpdevPort::Outcome last;
 };
 
-TEST_F(PpdevPortTest, RegisterCallsNeedTheClaimAndASecondClaimIsRefused) {
-    for (const auto operation :
-         {Operation::ReadData, Operation::ReadStatus, Operation::ReadControl, Operation::Release,
-          Operation::Yield, Operation::DataDirection, Operation::Negotiate, Operation::SetTime,
-          Operation::GetTime, Operation::WriteData}) {
-        EXPECT_EQ(Error(1, Call(operation)), EINVAL) << static_cast<int>(operation);
+// One call on a fresh descriptor, holding the port or not: its errno and
+// what it puts into its argument.
+struct CallCase {
+    const char* name;
+    bool claimed;
+    Request request;
+    int error;
+    std::vector<std::uint8_t> answer;
+
+    // gtest lists a case by its name, not by its bytes.
+    friend void PrintTo(const CallCase& call, std::ostream* out) { *out << call.name; }
+};
+
+class PpdevCallTest : public PpdevPortTest, public testing::WithParamInterface<CallCase> {};
+
+TEST_P(PpdevCallTest, AnswersWithTheKernelsErrnoAndArgument) {
+    const CallCase& call = GetParam();
+    if (call.claimed) {
+        ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
     }
+    ASSERT_EQ(Error(1, call.request), call.error);
+    EXPECT_EQ(last.reply->held, call.claimed);
+    const std::vector<std::uint8_t> answer(last.reply->argument.begin(),
+                                           last.reply->argument.begin() + call.answer.size());
+    EXPECT_EQ(answer, call.answer);
+}
+
+const CallCase CallCases[] = {
+    // Register calls need the claim; the writes the library sends without
+    // waiting never fail once it is held.
+    {"WriteDataUnclaimed", false, Ioctl(PPWDATA, std::uint8_t{0x41}), EINVAL, {}},
+    {"WriteData", true, Ioctl(PPWDATA, std::uint8_t{0xFF}), 0, {}},
+    {"WriteControl", true, Ioctl(PPWCONTROL, std::uint8_t{0xFF}), 0, {}},
+    {"FrobControl", true, Ioctl(PPFCONTROL, ppdev_frob_struct{0xFF, 0xFF}), 0, {}},
+    {"ReadStatusUnclaimed", false, Ioctl(PPRSTATUS), EINVAL, {}},
+    {"ReadStatus", true, Ioctl(PPRSTATUS), 0, {0x7F}},
+    {"ReadControl", true, Ioctl(PPRCONTROL), 0, {0x0C}},
+    {"ReadDataUnclaimed", false, Ioctl(PPRDATA), EINVAL, {}},
+    {"ReadControlUnclaimed", false, Ioctl(PPRCONTROL), EINVAL, {}},
+    {"DataDirectionUnclaimed", false, Ioctl(PPDATADIR, 1), EINVAL, {}},
+    {"NegotiateUnclaimed", false, Ioctl(PPNEGOT, IEEE1284_MODE_COMPAT), EINVAL, {}},
+    {"ReleaseUnclaimed", false, Ioctl(PPRELEASE), EINVAL, {}},
+    {"YieldUnclaimed", false, Ioctl(PPYIELD), EINVAL, {}},
+    {"ControlOnInterrupt", true, Ioctl(PPWCTLONIRQ, std::uint8_t{0x0F}), 0, {}},
+    {"ClearInterrupt", true, Ioctl(PPCLRIRQ), 0, Bytes(0)},
+    // The calls that need no claim.
+    {"GetMode", false, Ioctl(PPGETMODE), 0, Bytes(IEEE1284_MODE_COMPAT)},
+    {"GetPhase", false, Ioctl(PPGETPHASE), 0, Bytes(1)},
+    {"GetModes", false, Ioctl(PPGETMODES), 0,
+     Bytes(PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_SAFEININT)},
+    {"GetFlags", false, Ioctl(PPGETFLAGS), 0, Bytes(0)},
+    // Unknown and obsolete requests, before a claim and after.
+    {"ObsoleteReadUnclaimed", false, Ioctl(ReadEcrControl), EINVAL, {}},
+    {"ObsoleteRead", true, Ioctl(ReadEcrControl), EINVAL, {}},
+    {"ObsoleteWriteWithoutArgument", true, WithoutArgument(WriteEcrControl), EINVAL, {}},
+    {"Unknown", true, Ioctl(_IO(PP_IOCTL, 0x70)), EINVAL, {}},
+    // A missing argument: one read in fails before the claim is looked at,
+    // one put out fails after the call.
+    {"WriteDataWithoutArgumentUnclaimed", false, WithoutArgument(PPWDATA), EFAULT, {}},
+    {"WriteDataWithoutArgument", true, WithoutArgument(PPWDATA), EFAULT, {}},
+    {"SetTimeWithoutArgumentUnclaimed", false, WithoutArgument(SetTime64), EFAULT, {}},
+    {"SetModeWithoutArgument", false, WithoutArgument(PPSETMODE), EFAULT, {}},
+    {"GetModeWithoutArgument", false, WithoutArgument(PPGETMODE), EFAULT, {}},
+    {"ReadDataWithoutArgument", true, WithoutArgument(PPRDATA), EFAULT, {}},
+    {"ReadDataWithoutArgumentUnclaimed", false, WithoutArgument(PPRDATA), EINVAL, {}},
+    {"ExclusiveWithoutArgument", false, WithoutArgument(PPEXCL), 0, {}},
+    // The time-out in both layouts: five seconds after the claim.
+    {"GetTime64", true, Ioctl(GetTime64), 0, Bytes(Timeval64{5, 0})},
+    {"GetTime32", true, Ioctl(GetTime32), 0, Bytes(Timeval32{5, 0})},
+    {"GetTimeUnclaimed", false, Ioctl(GetTime64), EINVAL, {}},
+    {"SetTime64", true, Ioctl(SetTime64, Timeval64{1, 4001}), 0, {}},
+    {"SetTime32", true, Ioctl(SetTime32, Timeval32{0, 1}), 0, {}},
+    {"SetTimeUnclaimed", false, Ioctl(SetTime64, Timeval64{1, 0}), EINVAL, {}},
+    {"SetTimeNegativeSeconds", true, Ioctl(SetTime64, Timeval64{-1, 0}), EINVAL, {}},
+    {"SetTimeNegativeMicroseconds", true, Ioctl(SetTime32, Timeval32{1, -1}), EINVAL, {}},
+    {"SetTimeNone", true, Ioctl(SetTime64, Timeval64{0, 0}), EINVAL, {}},
+    {"SetTimePast32Bits",
+     true,
+     Ioctl(SetTime64, Timeval64{std::int64_t{INT32_MAX} + 1, 0}),
+     EINVAL,
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(PpdevPort, PpdevCallTest, testing::ValuesIn(CallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PpdevPortTest, ASecondClaimIsRefusedAndEveryReplySaysWhetherThePortIsHeld) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    EXPECT_TRUE(last.reply->held);
+    EXPECT_EQ(Error(1, Ioctl(PPCLAIM)), EINVAL);
+    EXPECT_TRUE(last.reply->held);
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE)), 0);
+    EXPECT_FALSE(last.reply->held);
+    EXPECT_EQ(Error(1, Ioctl(PPRDATA)), EINVAL);
+    EXPECT_FALSE(last.reply->held);
+}
+
+TEST_F(PpdevPortTest, AHeldWriteIsCarriedOutUnansweredAndDroppedOnceThePortIsLetGo) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 10), 0);
+    EXPECT_EQ(Error(1, Held(Ioctl(PPWDATA, std::uint8_t{0x41})), 20), -1);
+    // Another process sharing the descriptor released it: the write it
+    // still sends unanswered does not reach the port.
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 30), 0);
+    EXPECT_EQ(Error(1, Held(Ioctl(PPWDATA, std::uint8_t{0x42})), 40), -1);
     EXPECT_EQ(ppdev.DroppedWrites(), 1);
+    const std::vector<PortAccess> expected{{module::PortRegister::Control, 0x0C, 10},
+                                           {module::PortRegister::Data, 0x41, 20}};
+    EXPECT_EQ(port.accesses, expected);
+}
+
+TEST_F(PpdevPortTest, RegisterCallsBeforeTheClaimLeaveThePortAlone) {
+    EXPECT_EQ(Error(1, Ioctl(PPWDATA, std::uint8_t{0x41})), EINVAL);
+    EXPECT_EQ(Error(1, Ioctl(PPWCONTROL, std::uint8_t{0x0F})), EINVAL);
+    EXPECT_EQ(Error(1, Ioctl(PPDATADIR, 1)), EINVAL);
+    EXPECT_EQ(Error(1, Ioctl(PPRDATA)), EINVAL);
     EXPECT_TRUE(port.accesses.empty());
-    EXPECT_EQ(Error(1, Call(Operation::Claim)), 0);
-    EXPECT_EQ(Error(1, Call(Operation::Claim)), EINVAL);
+    EXPECT_EQ(ppdev.DroppedWrites(), 0);
 }
 
 TEST_F(PpdevPortTest, ClaimPutsTheDescriptorsControlBackAndReleaseKeepsIt) {
-    ASSERT_EQ(Error(1, Call(Operation::Claim), 100), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 100), 0);
     // A new descriptor's control value: pin 16 high, pins 1, 14 and 17 high too.
     EXPECT_EQ(port.accesses, (std::vector<PortAccess>{{module::PortRegister::Control, 0x0C, 100}}));
-    ASSERT_EQ(Error(1, Write(Operation::WriteControl, 0x0F), 200), 0);
-    ASSERT_EQ(Error(1, Call(Operation::Release), 300), 0);
-    ASSERT_EQ(Error(1, Call(Operation::Claim), 400), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPWCONTROL, std::uint8_t{0x0F}), 200), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 300), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 400), 0);
     EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Control, 0x0F, 400}));
-    ASSERT_EQ(Error(1, Call(Operation::ReadControl)), 0);
-    EXPECT_EQ(last.reply->value, 0x0F);
+    ASSERT_EQ(Error(1, Ioctl(PPRCONTROL)), 0);
+    EXPECT_EQ(Answer<std::uint8_t>(), 0x0F);
 }
 
 TEST_F(PpdevPortTest, ControlWritesTouchTheFourLinesAndTheDirectionBitTurnsTheDataLines) {
-    ASSERT_EQ(Error(1, Call(Operation::Claim)), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
     port.accesses.clear();
     // The interrupt enable never reaches the port; bit 5 turns the data lines in first.
-    ASSERT_EQ(Error(1, Write(Operation::WriteControl, 0x3B), 10), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPWCONTROL, std::uint8_t{0x3B}), 10), 0);
     // The frob: Init toggled, the rest kept.
-    ASSERT_EQ(Error(1, Write(Operation::FrobControl, 0x04, 0x04), 20), 0);
-    ASSERT_EQ(Error(1, Call(Operation::DataDirection, 0), 30), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPFCONTROL, ppdev_frob_struct{0x04, 0x04}), 20), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPDATADIR, 0), 30), 0);
     const std::vector<PortAccess> expected{{module::PortRegister::Control, 0x2C, 10},
                                            {module::PortRegister::Control, 0x2B, 10},
                                            {module::PortRegister::Control, 0x2F, 20},
                                            {module::PortRegister::Control, 0x0F, 30}};
     EXPECT_EQ(port.accesses, expected);
-    ASSERT_EQ(Error(1, Call(Operation::ReadControl)), 0);
-    EXPECT_EQ(last.reply->value, 0x0F);
-    ASSERT_EQ(Error(1, Call(Operation::ReadStatus)), 0);
-    EXPECT_EQ(last.reply->value, 0x7F);
+    ASSERT_EQ(Error(1, Ioctl(PPRCONTROL)), 0);
+    EXPECT_EQ(Answer<std::uint8_t>(), 0x0F);
+    ASSERT_EQ(Error(1, Ioctl(PPRSTATUS)), 0);
+    EXPECT_EQ(Answer<std::uint8_t>(), 0x7F);
+}
+
+TEST_F(PpdevPortTest, AReadWithoutArgumentStillReadsThePort) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 10), 0);
+    EXPECT_EQ(Error(1, WithoutArgument(PPRSTATUS), 20), EFAULT);
+    EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Status, 0, 20, true}));
 }
 
 TEST_F(PpdevPortTest, AClaimWaitsForTheHolderToReleaseYieldOrClose) {
-    ASSERT_EQ(Error(1, Call(Operation::Claim)), 0);
-    EXPECT_EQ(Error(2, Call(Operation::Claim)), -1);
-    ASSERT_EQ(Error(1, Call(Operation::Release), 50), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    EXPECT_EQ(Error(2, Ioctl(PPCLAIM)), -1);
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 50), 0);
     ASSERT_EQ(last.grants.size(), 1U);
     EXPECT_EQ(last.grants[0].handle, 2U);
+    EXPECT_TRUE(last.grants[0].reply.held);
     EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Control, 0x0C, 50}));
 
     // A yield with a claim waiting hands the port over and waits for it back.
-    EXPECT_EQ(Error(1, Call(Operation::Claim)), -1);
-    EXPECT_EQ(Error(2, Call(Operation::Yield)), -1);
+    EXPECT_EQ(Error(1, Ioctl(PPCLAIM)), -1);
+    EXPECT_EQ(Error(2, Ioctl(PPYIELD)), -1);
     ASSERT_EQ(last.grants.size(), 1U);
     EXPECT_EQ(last.grants[0].handle, 1U);
     const auto grants = ppdev.Close(1, 90);
     ASSERT_EQ(grants.size(), 1U);
     EXPECT_EQ(grants[0].handle, 2U);
+    EXPECT_TRUE(grants[0].reply.held);
     // Alone, a yield returns at once.
-    EXPECT_EQ(Error(2, Call(Operation::Yield)), 0);
+    EXPECT_EQ(Error(2, Ioctl(PPYIELD)), 0);
 }
 
 TEST_F(PpdevPortTest, ExclusiveIsTakenBeforeTheFirstClaimOnly) {
-    EXPECT_EQ(Error(1, Call(Operation::Exclusive)), 0);
-    ASSERT_EQ(Error(1, Call(Operation::Claim)), 0);
-    EXPECT_EQ(Error(1, Call(Operation::Exclusive)), 0); // already exclusive: harmless
+    EXPECT_EQ(Error(1, Ioctl(PPEXCL)), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    EXPECT_EQ(Error(1, Ioctl(PPEXCL)), 0); // already exclusive: harmless
     // No other descriptor registers beside an exclusive one.
-    EXPECT_EQ(Error(2, Call(Operation::Claim)), ENXIO);
+    EXPECT_EQ(Error(2, Ioctl(PPCLAIM)), ENXIO);
     static_cast<void>(ppdev.Close(1, 0));
-    ASSERT_EQ(Error(2, Call(Operation::Claim)), 0);
-    EXPECT_EQ(Error(2, Call(Operation::Exclusive)), EINVAL);
-    EXPECT_EQ(Error(3, Call(Operation::Exclusive)), 0);
-    EXPECT_EQ(Error(3, Call(Operation::Claim)), ENXIO); // others are registered
+    ASSERT_EQ(Error(2, Ioctl(PPCLAIM)), 0);
+    EXPECT_EQ(Error(2, Ioctl(PPEXCL)), EINVAL);
+    EXPECT_EQ(Error(3, Ioctl(PPEXCL)), 0);
+    EXPECT_EQ(Error(3, Ioctl(PPCLAIM)), ENXIO); // others are registered
 }
 
 TEST_F(PpdevPortTest, ModesPhasesFlagsAndTimeOutAsTheKernelKeepsThem) {
-    ASSERT_EQ(Error(1, Call(Operation::GetMode)), 0);
-    EXPECT_EQ(last.reply->value, IEEE1284_MODE_COMPAT);
-    ASSERT_EQ(Error(1, Call(Operation::GetModes)), 0);
-    EXPECT_EQ(last.reply->value,
-              PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_SAFEININT);
     // Byte mode reads: it starts in the reverse idle phase.
-    ASSERT_EQ(Error(1, Call(Operation::SetMode, IEEE1284_MODE_BYTE)), 0);
-    ASSERT_EQ(Error(1, Call(Operation::GetPhase)), 0);
-    EXPECT_EQ(last.reply->value, 5);
-    ASSERT_EQ(Error(1, Call(Operation::SetFlags, PP_FASTWRITE | 0x03)), 0);
-    ASSERT_EQ(Error(1, Call(Operation::GetFlags)), 0);
-    EXPECT_EQ(last.reply->value, PP_FASTWRITE);
+    ASSERT_EQ(Error(1, Ioctl(PPSETMODE, IEEE1284_MODE_BYTE)), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPGETPHASE)), 0);
+    EXPECT_EQ(Answer<int>(), 5);
+    ASSERT_EQ(Error(1, Ioctl(PPSETPHASE, 3)), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPGETPHASE)), 0);
+    EXPECT_EQ(Answer<int>(), 3);
+    ASSERT_EQ(Error(1, Ioctl(PPSETFLAGS, PP_FASTWRITE | 0x03)), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPGETFLAGS)), 0);
+    EXPECT_EQ(Answer<int>(), PP_FASTWRITE);
 
-    ASSERT_EQ(Error(1, Call(Operation::Claim)), 0);
-    ASSERT_EQ(Error(1, Call(Operation::GetTime)), 0);
-    EXPECT_EQ(last.reply->value, 5); // five seconds until set
-    EXPECT_EQ(last.reply->value2, 0);
-    // Kept in jiffies of 4 ms, rounded up.
-    ASSERT_EQ(Error(1, Call(Operation::SetTime, 1, 4001)), 0);
-    ASSERT_EQ(Error(1, Call(Operation::GetTime)), 0);
-    EXPECT_EQ(last.reply->value, 1);
-    EXPECT_EQ(last.reply->value2, 8000);
-    EXPECT_EQ(Error(1, Call(Operation::SetTime, 0, 0)), EINVAL);
+    // Kept in jiffies of 4 ms, rounded up, and read back in either layout.
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    ASSERT_EQ(Error(1, Ioctl(SetTime64, Timeval64{1, 4001})), 0);
+    ASSERT_EQ(Error(1, Ioctl(GetTime64)), 0);
+    EXPECT_EQ(Answer<Timeval64>(), (Timeval64{1, 8000}));
+    ASSERT_EQ(Error(1, Ioctl(SetTime32, Timeval32{0, 1})), 0);
+    ASSERT_EQ(Error(1, Ioctl(GetTime32)), 0);
+    EXPECT_EQ(Answer<Timeval32>(), (Timeval32{0, 4000}));
+    // A refused time-out keeps the one before.
+    EXPECT_EQ(Error(1, Ioctl(SetTime64, Timeval64{0, 0})), EINVAL);
+    ASSERT_EQ(Error(1, Ioctl(GetTime64)), 0);
+    EXPECT_EQ(Answer<Timeval64>(), (Timeval64{0, 4000}));
 
     // Negotiation: compatibility mode needs no handshake; the module answers no other.
-    EXPECT_EQ(Error(1, Call(Operation::Negotiate, IEEE1284_MODE_COMPAT)), 0);
-    EXPECT_EQ(Error(1, Call(Operation::Negotiate, IEEE1284_MODE_ECP)), EIO);
-    EXPECT_EQ(Error(1, Call(Operation::Negotiate, IEEE1284_MODE_BECP)), ENOSYS);
-    ASSERT_EQ(Error(1, Call(Operation::GetMode)), 0);
-    EXPECT_EQ(last.reply->value, IEEE1284_MODE_COMPAT);
+    EXPECT_EQ(Error(1, Ioctl(PPNEGOT, IEEE1284_MODE_COMPAT)), 0);
+    EXPECT_EQ(Error(1, Ioctl(PPNEGOT, IEEE1284_MODE_ECP)), EIO);
+    EXPECT_EQ(Error(1, Ioctl(PPNEGOT, IEEE1284_MODE_BECP)), ENOSYS);
+    ASSERT_EQ(Error(1, Ioctl(PPGETMODE)), 0);
+    EXPECT_EQ(Answer<int>(), IEEE1284_MODE_COMPAT);
 }
 
 } // namespace

@@ -22,13 +22,14 @@ std::vector<OutgoingReply> LinkDispatcher::Carry(std::vector<IncomingRequest> ba
             continue;
         }
         if (request.operation == Operation::PortRead) {
-            const std::uint8_t value =
+            virtualport::Reply reply;
+            reply.value =
                 request.reg < virtualport::PortRegisterCount ? writes_.Read(reg, lastNs_) : 0xFF;
-            replies.push_back({connection, {0, value, 0}});
+            replies.push_back({connection, reply});
             continue;
         }
         const auto outcome = ppdev_.Handle(connection, request, lastNs_);
-        if (outcome.reply && virtualport::IsAnswered(request.operation)) {
+        if (outcome.reply) {
             replies.push_back({connection, *outcome.reply});
         }
         for (const auto& grant : outcome.grants) {

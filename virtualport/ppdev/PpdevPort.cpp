@@ -1,9 +1,13 @@
 #include "virtualport/ppdev/PpdevPort.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <type_traits>
 
 namespace veldrin::virtualport {
 
@@ -43,17 +47,111 @@ int InitialPhase(int mode) {
     }
 }
 
-Reply Ok(std::int32_t value = 0, std::int64_t value2 = 0) {
-    return {0, value, value2};
+// The 32- and 64-bit forms of PPSETTIME and PPGETTIME, which carry a struct
+// timeval as two 32- or two 64-bit numbers: a 64-bit program's own request
+// codes are the 64-bit forms, a 32-bit program's the 32-bit ones.
+constexpr std::uint32_t SetTime32 = _IOW(PP_IOCTL, 0x96, std::int32_t[2]);
+constexpr std::uint32_t SetTime64 = _IOW(PP_IOCTL, 0x96, std::int64_t[2]);
+constexpr std::uint32_t GetTime32 = _IOR(PP_IOCTL, 0x95, std::int32_t[2]);
+constexpr std::uint32_t GetTime64 = _IOR(PP_IOCTL, 0x95, std::int64_t[2]);
+template <typename Number> using Timeval = std::array<Number, 2>; // seconds, microseconds
+
+// Which request codes the kernel's ppdev knows, and which of them need the
+// port claimed first.
+enum class Access { Unknown, WithoutClaim, WithClaim };
+
+Access AccessOf(std::uint32_t code) {
+    switch (code) {
+    case PPCLAIM:
+    case PPEXCL:
+    case PPSETMODE:
+    case PPGETMODE:
+    case PPSETPHASE:
+    case PPGETPHASE:
+    case PPGETMODES:
+    case PPSETFLAGS:
+    case PPGETFLAGS:
+        return Access::WithoutClaim;
+    case PPRSTATUS:
+    case PPRDATA:
+    case PPRCONTROL:
+    case PPYIELD:
+    case PPRELEASE:
+    case PPWCONTROL:
+    case PPWDATA:
+    case PPFCONTROL:
+    case PPDATADIR:
+    case PPNEGOT:
+    case PPWCTLONIRQ:
+    case PPCLRIRQ:
+    case SetTime32:
+    case SetTime64:
+    case GetTime32:
+    case GetTime64:
+        return Access::WithClaim;
+    default:
+        // The obsolete status, ECR and FIFO requests among them.
+        return Access::Unknown;
+    }
+}
+
+Reply Ok() {
+    return {};
 }
 
 Reply Fail(int error) {
-    return {error, 0, 0};
+    Reply reply;
+    reply.error = error;
+    return reply;
 }
 
-bool IsWrite(Operation operation) {
-    return operation == Operation::WriteData || operation == Operation::WriteControl ||
-           operation == Operation::FrobControl;
+// The argument as the call reads it from the program (the kernel's
+// copy_from_user), for a call whose argument Call has found given.
+template <typename Value> Value In(const Request& request) {
+    static_assert(sizeof(Value) <= PpdevArgumentBytes && std::is_trivially_copyable_v<Value>);
+    Value value{};
+    std::memcpy(&value, request.argument.data(), sizeof value);
+    return value;
+}
+
+// A success that puts `value` into the argument (the kernel's copy_to_user),
+// or EFAULT when the program passed none; what the call did stays done.
+template <typename Value> Reply Out(const Request& request, const Value& value) {
+    static_assert(sizeof(Value) <= PpdevArgumentBytes && std::is_trivially_copyable_v<Value>);
+    if (!request.argumentGiven) {
+        return Fail(EFAULT);
+    }
+    Reply reply;
+    std::memcpy(reply.argument.data(), &value, sizeof value);
+    return reply;
+}
+
+// The time-out in jiffies, rounded up from the microseconds: refused for a
+// negative time, more seconds than 32 bits hold, or none at all.
+template <typename Number> std::optional<std::int64_t> TimeoutJiffies(const Timeval<Number>& time) {
+    const std::int64_t seconds = time[0];
+    const std::int64_t microseconds = time[1];
+    if (seconds < 0 || microseconds < 0 || seconds > INT32_MAX) {
+        return std::nullopt;
+    }
+    const std::int64_t jiffies = seconds * JiffiesPerSecond + microseconds / MicrosecondsPerJiffy +
+                                 (microseconds % MicrosecondsPerJiffy != 0 ? 1 : 0);
+    if (jiffies <= 0) {
+        return std::nullopt;
+    }
+    return jiffies;
+}
+
+// The time-out as the caller's struct timeval; one that its numbers cannot
+// hold (negative once cut to 32 bits) is refused, as the kernel does.
+template <typename Number> Reply TimeoutAnswer(const Request& request, std::int64_t jiffies) {
+    const Timeval<Number> time{
+        static_cast<Number>(jiffies / JiffiesPerSecond),
+        static_cast<Number>(jiffies % JiffiesPerSecond * MicrosecondsPerJiffy)};
+    if (time[0] < 0 || time[1] < 0) {
+        return Fail(EINVAL);
+    }
+    return Out(request, time);
 }
 
 } // namespace
@@ -70,149 +168,183 @@ PpdevPort::Outcome PpdevPort::Handle(HandleId handle, const virtualport::Request
     if (descriptors_.find(handle) == descriptors_.end()) {
         Open(handle);
     }
-    Descriptor& descriptor = descriptors_[handle];
-    const bool held = owner_ == handle;
-    // The calls that need no claim.
-    switch (request.operation) {
-    case Operation::State:
-        return {Ok(held ? 1 : 0), {}};
-    case Operation::Claim: {
-        const bool waits = std::find(waiting_.begin(), waiting_.end(), handle) != waiting_.end();
-        if (held || waits) {
-            return {Fail(EINVAL), {}};
-        }
-        if (const auto error = Register(descriptor)) {
-            return {Fail(*error), {}};
-        }
-        if (owner_) {
-            waiting_.push_back(handle);
-            return {std::nullopt, {}};
-        }
-        GiveTo(handle, timeNs);
-        return {Ok(), {}};
-    }
-    case Operation::Exclusive:
-        // Only before the first claim registers the device; afterwards a
-        // second PPEXCL on an exclusive device is harmless.
-        if (descriptor.registered) {
-            return {descriptor.exclusive ? Ok() : Fail(EINVAL), {}};
-        }
-        descriptor.exclusive = true;
-        return {Ok(), {}};
-    case Operation::SetMode:
-        descriptor.mode = request.argument;
-        descriptor.phase = InitialPhase(request.argument);
-        return {Ok(), {}};
-    case Operation::GetMode:
-        return {Ok(descriptor.mode), {}};
-    case Operation::SetPhase:
-        descriptor.phase = request.argument;
-        return {Ok(), {}};
-    case Operation::GetPhase:
-        return {Ok(descriptor.phase), {}};
-    case Operation::GetModes:
-        return {Ok(PortModes), {}};
-    case Operation::SetFlags:
-        descriptor.flags = request.argument & PP_FLAGMASK;
-        return {Ok(), {}};
-    case Operation::GetFlags:
-        return {Ok(descriptor.flags), {}};
-    default:
-        break;
-    }
-    if (!held) {
-        if (IsWrite(request.operation)) {
-            // A write is only sent by a process that saw its descriptor hold
-            // the port; another process sharing the descriptor let it go.
+    if (request.operation == Operation::HeldWrite) {
+        if (owner_ != handle) {
+            // Sent by a process that saw its descriptor hold the port;
+            // another process sharing the descriptor let it go since.
             ++droppedWrites_;
+            return {};
         }
-        return {Fail(EINVAL), {}};
+        return {std::nullopt, Call(handle, request, timeNs).grants};
     }
-    if (request.operation == Operation::Release) {
-        LetGo(handle);
-        return {Ok(), GrantNext(timeNs)};
+    Outcome outcome = Call(handle, request, timeNs);
+    if (outcome.reply) {
+        outcome.reply->held = owner_ == handle;
     }
-    if (request.operation == Operation::Yield) {
-        if (waiting_.empty()) {
-            return {Ok(), {}};
-        }
-        LetGo(handle);
-        waiting_.push_back(handle);
-        return {std::nullopt, GrantNext(timeNs)};
-    }
-    return {Claimed(handle, request, timeNs), {}};
+    return outcome;
 }
 
-Reply PpdevPort::Claimed(HandleId handle, const virtualport::Request& request,
-                         std::int64_t timeNs) {
+PpdevPort::Outcome PpdevPort::Call(HandleId handle, const virtualport::Request& request,
+                                   std::int64_t timeNs) {
+    const std::uint32_t code = request.ioctl;
+    const Access access = AccessOf(code);
+    if (access == Access::Unknown) {
+        return {Fail(EINVAL), {}};
+    }
+    // A call that reads its argument reads it before the claim is looked
+    // at: without one it fails with EFAULT, even on a descriptor that does
+    // not hold the port (where the kernel would answer EINVAL first).
+    if ((_IOC_DIR(code) & _IOC_WRITE) != 0 && !request.argumentGiven) {
+        return {Fail(EFAULT), {}};
+    }
+    if (access == Access::WithClaim && owner_ != handle) {
+        return {Fail(EINVAL), {}};
+    }
+    return Carry(handle, request, timeNs);
+}
+
+PpdevPort::Outcome PpdevPort::Carry(HandleId handle, const virtualport::Request& request,
+                                    std::int64_t timeNs) {
     Descriptor& descriptor = descriptors_[handle];
-    switch (request.operation) {
-    case Operation::WriteData:
-        port_.Write(module::PortRegister::Data, request.value, timeNs);
-        return Ok();
-    case Operation::WriteControl:
-        WriteControl(request.value, timeNs);
-        return Ok();
-    case Operation::FrobControl:
+    const auto done = [](Reply reply) { return Outcome{reply, {}}; };
+    switch (request.ioctl) {
+    case PPCLAIM:
+        return Claim(handle, timeNs);
+    case PPEXCL:
+        return done(Exclusive(descriptor));
+    case PPSETMODE:
+        descriptor.mode = In<int>(request);
+        descriptor.phase = InitialPhase(descriptor.mode);
+        return done(Ok());
+    case PPGETMODE:
+        return done(Out(request, descriptor.mode));
+    case PPSETPHASE:
+        descriptor.phase = In<int>(request);
+        return done(Ok());
+    case PPGETPHASE:
+        return done(Out(request, descriptor.phase));
+    case PPGETMODES:
+        return done(Out(request, static_cast<unsigned int>(PortModes)));
+    case PPSETFLAGS:
+        descriptor.flags = In<int>(request) & PP_FLAGMASK;
+        return done(Ok());
+    case PPGETFLAGS:
+        return done(Out(request, descriptor.flags));
+
+    case PPRSTATUS:
+        return done(Out(request, port_.Read(module::PortRegister::Status, timeNs)));
+    case PPRDATA:
+        return done(Out(request, port_.Read(module::PortRegister::Data, timeNs)));
+    case PPRCONTROL:
+        // The kernel answers from its copy, the four control lines alone.
+        return done(Out(request, static_cast<std::uint8_t>(control_ & ControlLines)));
+    case PPYIELD:
+        return Yield(handle, timeNs);
+    case PPRELEASE:
+        LetGo(handle);
+        return {Ok(), GrantNext(timeNs)};
+    case PPWCONTROL:
+        WriteControl(In<std::uint8_t>(request), timeNs);
+        return done(Ok());
+    case PPWDATA:
+        port_.Write(module::PortRegister::Data, In<std::uint8_t>(request), timeNs);
+        return done(Ok());
+    case PPFCONTROL: {
+        const auto frob = In<ppdev_frob_struct>(request);
         // The direction bit through the frob turns the data lines around;
         // the rest touches the four control lines alone.
-        if ((request.mask & DirectionBit) != 0) {
-            FrobControl(DirectionBit, request.value & DirectionBit, timeNs);
+        if ((frob.mask & DirectionBit) != 0) {
+            FrobControl(DirectionBit, frob.val & DirectionBit, timeNs);
         }
-        FrobControl(request.mask & ControlLines, request.value & ControlLines, timeNs);
-        return Ok();
-    case Operation::ReadData:
-        return Ok(port_.Read(module::PortRegister::Data, timeNs));
-    case Operation::ReadStatus:
-        return Ok(port_.Read(module::PortRegister::Status, timeNs));
-    case Operation::ReadControl:
-        // The kernel answers from its copy, the four control lines alone.
-        return Ok(control_ & ControlLines);
-    case Operation::DataDirection:
-        FrobControl(DirectionBit, request.argument != 0 ? DirectionBit : 0, timeNs);
-        return Ok();
-    case Operation::Negotiate: {
-        const int mode = request.argument;
-        if (descriptor.mode == mode) {
-            return Ok();
-        }
-        if ((descriptor.mode & ~IEEE1284_ADDR) == (mode & ~IEEE1284_ADDR)) {
-            descriptor.mode = mode;
-            return Ok();
-        }
-        // Back to compatibility mode first; that needs no handshake.
-        descriptor.mode = IEEE1284_MODE_COMPAT;
-        descriptor.phase = PhaseForwardIdle;
-        if (mode == IEEE1284_MODE_COMPAT) {
-            return Ok();
-        }
-        if (mode == IEEE1284_MODE_BECP) {
-            return Fail(ENOSYS);
-        }
-        // A character module answers no IEEE 1284 negotiation.
-        return Fail(EIO);
+        FrobControl(frob.mask & ControlLines, frob.val & ControlLines, timeNs);
+        return done(Ok());
     }
-    case Operation::SetTime: {
-        const std::int64_t jiffies =
-            (request.argument2 + MicrosecondsPerJiffy - 1) / MicrosecondsPerJiffy +
-            std::int64_t{request.argument} * JiffiesPerSecond;
-        if (request.argument < 0 || request.argument2 < 0 || jiffies <= 0) {
-            return Fail(EINVAL);
-        }
-        descriptor.timeoutJiffies = jiffies;
-        return Ok();
-    }
-    case Operation::GetTime:
-        return Ok(static_cast<std::int32_t>(descriptor.timeoutJiffies / JiffiesPerSecond),
-                  descriptor.timeoutJiffies % JiffiesPerSecond * MicrosecondsPerJiffy);
-    case Operation::WriteControlOnInterrupt:
+    case PPDATADIR:
+        FrobControl(DirectionBit, In<int>(request) != 0 ? DirectionBit : 0, timeNs);
+        return done(Ok());
+    case PPNEGOT:
+        return done(Negotiate(descriptor, In<int>(request)));
+    case PPWCTLONIRQ:
         // The module raises no interrupt (nAck): the value is never used.
-        return Ok();
-    case Operation::ClearInterrupt:
-        return Ok(0);
-    default:
-        return Fail(EINVAL);
+        return done(Ok());
+    case PPCLRIRQ:
+        return done(Out(request, 0));
+    case SetTime32:
+    case SetTime64: {
+        const auto jiffies = request.ioctl == SetTime32
+                                 ? TimeoutJiffies(In<Timeval<std::int32_t>>(request))
+                                 : TimeoutJiffies(In<Timeval<std::int64_t>>(request));
+        if (!jiffies) {
+            return done(Fail(EINVAL));
+        }
+        descriptor.timeoutJiffies = *jiffies;
+        return done(Ok());
     }
+    case GetTime32:
+        return done(TimeoutAnswer<std::int32_t>(request, descriptor.timeoutJiffies));
+    case GetTime64:
+        return done(TimeoutAnswer<std::int64_t>(request, descriptor.timeoutJiffies));
+    default:
+        return done(Fail(EINVAL));
+    }
+}
+
+PpdevPort::Outcome PpdevPort::Claim(HandleId handle, std::int64_t timeNs) {
+    const bool waits = std::find(waiting_.begin(), waiting_.end(), handle) != waiting_.end();
+    if (owner_ == handle || waits) {
+        return {Fail(EINVAL), {}};
+    }
+    if (const auto error = Register(descriptors_[handle])) {
+        return {Fail(*error), {}};
+    }
+    if (owner_) {
+        waiting_.push_back(handle);
+        return {std::nullopt, {}};
+    }
+    GiveTo(handle, timeNs);
+    return {Ok(), {}};
+}
+
+PpdevPort::Outcome PpdevPort::Yield(HandleId handle, std::int64_t timeNs) {
+    // Alone, a yield returns at once; with a claim waiting it hands the port
+    // over and waits for it back.
+    if (waiting_.empty()) {
+        return {Ok(), {}};
+    }
+    LetGo(handle);
+    waiting_.push_back(handle);
+    return {std::nullopt, GrantNext(timeNs)};
+}
+
+Reply PpdevPort::Exclusive(Descriptor& descriptor) {
+    // Only before the first claim registers the device; afterwards a second
+    // PPEXCL on an exclusive device is harmless.
+    if (descriptor.registered) {
+        return descriptor.exclusive ? Ok() : Fail(EINVAL);
+    }
+    descriptor.exclusive = true;
+    return Ok();
+}
+
+Reply PpdevPort::Negotiate(Descriptor& descriptor, int mode) {
+    if (descriptor.mode == mode) {
+        return Ok();
+    }
+    if ((descriptor.mode & ~IEEE1284_ADDR) == (mode & ~IEEE1284_ADDR)) {
+        descriptor.mode = mode;
+        return Ok();
+    }
+    // Back to compatibility mode first; that needs no handshake.
+    descriptor.mode = IEEE1284_MODE_COMPAT;
+    descriptor.phase = PhaseForwardIdle;
+    if (mode == IEEE1284_MODE_COMPAT) {
+        return Ok();
+    }
+    if (mode == IEEE1284_MODE_BECP) {
+        return Fail(ENOSYS);
+    }
+    // A character module answers no IEEE 1284 negotiation.
+    return Fail(EIO);
 }
 
 std::optional<int> PpdevPort::Register(Descriptor& descriptor) {
@@ -250,7 +382,9 @@ std::vector<PpdevPort::Grant> PpdevPort::GrantNext(std::int64_t timeNs) {
     const HandleId next = waiting_.front();
     waiting_.pop_front();
     GiveTo(next, timeNs);
-    return {{next, Ok()}};
+    Reply granted = Ok();
+    granted.held = true;
+    return {{next, granted}};
 }
 
 std::vector<PpdevPort::Grant> PpdevPort::Close(HandleId handle, std::int64_t timeNs) {

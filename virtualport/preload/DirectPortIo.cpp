@@ -162,7 +162,7 @@ bool Emulate(ucontext_t& context) {
     } else {
         const auto reply = SendDirect(Operation::PortRead, port, 0);
         // A port with nothing behind it reads all ones.
-        const std::uint8_t value = reply ? static_cast<std::uint8_t>(reply->value) : 0xFF;
+        const std::uint8_t value = reply ? reply->value : std::uint8_t{0xFF};
         registers[REG_RAX] = (registers[REG_RAX] & ~static_cast<greg_t>(0xFF)) | value;
     }
     registers[REG_RIP] += instruction->lengthBytes;

@@ -1,12 +1,23 @@
 // The ppdev device that the program opens: open() of the device name gives a
-// link connection of its own, and every ppdev ioctl on it becomes a request
-// that the simulator answers as the kernel's ppdev driver would. Other files
-// and other ioctls go to the C library untouched.
+// link connection of its own, and every ppdev ioctl on it is relayed to the
+// simulator as the program made it, its request code and its argument's
+// bytes; the simulator's ppdev rules (virtualport/ppdev/PpdevPort) decide
+// what the call does, what it answers and with which errno, and this side
+// hands that back. Other files and other ioctls go to the C library
+// untouched.
+//
+// What stays here is what only the calling process can do: reach the
+// caller's memory (the argument's bytes go out and come back as the request
+// code's own direction and size say, the ioctl encoding's, not a ppdev
+// rule), set errno, keep the table of its descriptors (dup, fork and exec
+// copy a descriptor where the simulator cannot see it), and answer an open()
+// or a call that finds the simulator gone, when there is nobody to ask.
 
 #include "virtualport/preload/Link.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -25,22 +36,15 @@ namespace veldrin::virtualport {
 
 namespace {
 
-// The 32- and 64-bit forms of PPSETTIME and PPGETTIME, which carry a struct
-// timeval as two 32- or two 64-bit numbers; a 64-bit program's own
-// PPSETTIME is the 64-bit form.
-constexpr unsigned long SetTime32 = _IOW(PP_IOCTL, 0x96, std::int32_t[2]);
-constexpr unsigned long SetTime64 = _IOW(PP_IOCTL, 0x96, std::int64_t[2]);
-constexpr unsigned long GetTime32 = _IOR(PP_IOCTL, 0x95, std::int32_t[2]);
-constexpr unsigned long GetTime64 = _IOR(PP_IOCTL, 0x95, std::int64_t[2]);
-
 // The ppdev descriptors this process knows, by their socket's inode, so that
-// a dup or an inherited copy is the same descriptor. Whether it holds the
-// port is kept here too: a write is only sent once it does. One lock serves
-// all of them, as the kernel's ppdev takes one lock around every ioctl: a
-// claim that waits for the port holds up the process's other ppdev calls.
+// a dup or an inherited copy is the same descriptor, each with whether it
+// held the port at its last answer: then its register writes go without
+// waiting. One lock serves all of them, as the kernel's ppdev takes one lock
+// around every ioctl: a claim that waits for the port holds up the process's
+// other ppdev calls.
 struct Descriptors {
     std::mutex lock;
-    std::unordered_map<ino_t, bool> claimed;
+    std::unordered_map<ino_t, bool> held;
 };
 
 Descriptors& Known() {
@@ -80,7 +84,7 @@ int OpenDevice(int flags) {
     struct stat status {};
     ::fstat(socket, &status);
     const std::lock_guard guard(Known().lock);
-    Known().claimed[status.st_ino] = false;
+    Known().held[status.st_ino] = false;
     return socket;
 }
 
@@ -97,196 +101,50 @@ bool IsLinkSocket(int fd) {
     return LinkSettings().socketPath == peer.sun_path;
 }
 
-// Copies the ioctl's argument in or out, or fails with EFAULT as the
-// kernel's copy does for a null pointer.
-template <typename Value> bool CopyIn(const void* argument, Value& value) {
-    if (argument == nullptr) {
-        return false;
-    }
-    std::memcpy(&value, argument, sizeof value);
-    return true;
-}
-
-template <typename Value> bool CopyOut(void* argument, const Value& value) {
-    if (argument == nullptr) {
-        return false;
-    }
-    std::memcpy(argument, &value, sizeof value);
-    return true;
-}
-
 int Fail(int error) {
     errno = error;
     return -1;
 }
 
-class Call {
-public:
-    Call(int fd, bool& claimed) : fd_(fd), claimed_(claimed) {}
+// The register writes that the simulator never refuses on a descriptor that
+// holds the port (see PpdevPort): they go without waiting for an answer, so
+// the program writes as fast as it makes the calls.
+bool IsRegisterWrite(std::uint32_t code) {
+    return code == PPWDATA || code == PPWCONTROL || code == PPFCONTROL;
+}
 
-    int Perform(unsigned long request, void* argument);
-
-private:
-    // Sends the request; its reply's value, or -1 with errno set.
-    std::optional<Reply> Ask(Operation operation, std::int32_t argument = 0,
-                             std::int64_t argument2 = 0) {
-        Request request;
-        request.operation = operation;
-        request.argument = argument;
-        request.argument2 = argument2;
-        request.timeNs = MonotonicNowNs();
-        return Send(request);
+// Relays the ioctl and hands back its answer; `held` is the descriptor's
+// entry in the table.
+int Relay(int fd, bool& held, unsigned long code, void* argument) {
+    Request request;
+    // The kernel takes the request code as 32 bits.
+    request.ioctl = static_cast<std::uint32_t>(code);
+    request.argumentGiven = argument != nullptr;
+    // No ppdev argument is larger than the message carries; a code that says
+    // more is one the simulator does not know.
+    const std::size_t size =
+        std::min<std::size_t>(_IOC_SIZE(request.ioctl), request.argument.size());
+    if (argument != nullptr && (_IOC_DIR(request.ioctl) & _IOC_WRITE) != 0) {
+        std::memcpy(request.argument.data(), argument, size);
     }
-
-    std::optional<Reply> Send(const Request& request) {
-        auto reply = Exchange(fd_, request);
-        if (!reply) {
-            errno = ENODEV; // the simulator ended: as a port that went away
-            return std::nullopt;
-        }
-        if (reply->error != 0) {
-            errno = reply->error;
-            return std::nullopt;
-        }
-        return reply;
+    const bool unanswered = held && argument != nullptr && IsRegisterWrite(request.ioctl);
+    request.operation = unanswered ? Operation::HeldWrite : Operation::Ioctl;
+    request.timeNs = MonotonicNowNs();
+    const auto reply = Exchange(fd, request);
+    if (!reply) {
+        return Fail(ENODEV); // the simulator ended: as a port that went away
     }
-
-    int Done(const std::optional<Reply>& reply) { return reply ? 0 : -1; }
-
-    int AskWithInt(Operation operation, const void* argument) {
-        int value = 0;
-        if (!CopyIn(argument, value)) {
-            return Fail(EFAULT);
-        }
-        return Done(Ask(operation, value));
-    }
-
-    template <typename Value> int AskForValue(Operation operation, void* argument) {
-        const auto reply = Ask(operation);
-        if (!reply) {
-            return -1;
-        }
-        return CopyOut(argument, static_cast<Value>(reply->value)) ? 0 : Fail(EFAULT);
-    }
-
-    // The writes need the port, as in the kernel; held, they cannot fail, so
-    // the program does not wait for them.
-    int Write(Operation operation, std::uint8_t value, std::uint8_t mask = 0) {
-        if (!claimed_) {
-            return Fail(EINVAL);
-        }
-        Request request;
-        request.operation = operation;
-        request.value = value;
-        request.mask = mask;
-        request.timeNs = MonotonicNowNs();
-        return Done(Send(request));
-    }
-
-    template <typename Number> int SetTime(const void* argument) {
-        Number time[2] = {};
-        if (!CopyIn(argument, time)) {
-            return Fail(EFAULT);
-        }
-        if (time[0] < 0 || time[1] < 0 || time[0] > INT32_MAX) {
-            return Fail(EINVAL);
-        }
-        return Done(Ask(Operation::SetTime, static_cast<std::int32_t>(time[0]), time[1]));
-    }
-
-    template <typename Number> int GetTime(void* argument) {
-        const auto reply = Ask(Operation::GetTime);
-        if (!reply) {
-            return -1;
-        }
-        const Number time[2] = {static_cast<Number>(reply->value),
-                                static_cast<Number>(reply->value2)};
-        return CopyOut(argument, time) ? 0 : Fail(EFAULT);
-    }
-
-    int fd_;
-    bool& claimed_;
-};
-
-int Call::Perform(unsigned long request, void* argument) {
-    switch (request) {
-    case PPCLAIM:
-        if (!Ask(Operation::Claim)) {
-            return -1;
-        }
-        claimed_ = true;
+    if (unanswered) {
         return 0;
-    case PPRELEASE:
-        if (!Ask(Operation::Release)) {
-            return -1;
-        }
-        claimed_ = false;
-        return 0;
-    case PPYIELD:
-        return Done(Ask(Operation::Yield));
-    case PPEXCL:
-        return Done(Ask(Operation::Exclusive));
-    case PPWDATA:
-    case PPWCONTROL: {
-        std::uint8_t value = 0;
-        if (!CopyIn(argument, value)) {
-            return Fail(EFAULT);
-        }
-        return Write(request == PPWDATA ? Operation::WriteData : Operation::WriteControl, value);
     }
-    case PPFCONTROL: {
-        ppdev_frob_struct frob{};
-        if (!CopyIn(argument, frob)) {
-            return Fail(EFAULT);
-        }
-        return Write(Operation::FrobControl, frob.val, frob.mask);
+    held = reply->held;
+    if (reply->error != 0) {
+        return Fail(reply->error);
     }
-    case PPRDATA:
-        return AskForValue<std::uint8_t>(Operation::ReadData, argument);
-    case PPRCONTROL:
-        return AskForValue<std::uint8_t>(Operation::ReadControl, argument);
-    case PPRSTATUS:
-        return AskForValue<std::uint8_t>(Operation::ReadStatus, argument);
-    case PPDATADIR:
-        return AskWithInt(Operation::DataDirection, argument);
-    case PPNEGOT:
-        return AskWithInt(Operation::Negotiate, argument);
-    case PPSETMODE:
-        return AskWithInt(Operation::SetMode, argument);
-    case PPSETPHASE:
-        return AskWithInt(Operation::SetPhase, argument);
-    case PPSETFLAGS:
-        return AskWithInt(Operation::SetFlags, argument);
-    case PPGETMODE:
-        return AskForValue<int>(Operation::GetMode, argument);
-    case PPGETPHASE:
-        return AskForValue<int>(Operation::GetPhase, argument);
-    case PPGETFLAGS:
-        return AskForValue<int>(Operation::GetFlags, argument);
-    case PPGETMODES:
-        return AskForValue<unsigned int>(Operation::GetModes, argument);
-    case PPCLRIRQ:
-        return AskForValue<int>(Operation::ClearInterrupt, argument);
-    case PPWCTLONIRQ: {
-        std::uint8_t value = 0;
-        if (!CopyIn(argument, value)) {
-            return Fail(EFAULT);
-        }
-        return Done(Ask(Operation::WriteControlOnInterrupt, value));
+    if (argument != nullptr && (_IOC_DIR(request.ioctl) & _IOC_READ) != 0) {
+        std::memcpy(argument, reply->argument.data(), size);
     }
-    case SetTime32:
-        return SetTime<std::int32_t>(argument);
-    case SetTime64:
-        return SetTime<std::int64_t>(argument);
-    case GetTime32:
-        return GetTime<std::int32_t>(argument);
-    case GetTime64:
-        return GetTime<std::int64_t>(argument);
-    default:
-        // The kernel's ppdev refuses every other request, the obsolete
-        // status, ECR and FIFO ones included, before a claim and after.
-        return Fail(EINVAL);
-    }
+    return 0;
 }
 
 // The ppdev ioctl on a descriptor of ours; nullopt for any other descriptor.
@@ -298,18 +156,16 @@ std::optional<int> PpdevIoctl(int fd, unsigned long request, void* argument) {
     LockAroundFork();
     Descriptors& known = Known();
     const std::lock_guard guard(known.lock);
-    auto found = known.claimed.find(status.st_ino);
-    if (found == known.claimed.end()) {
+    auto found = known.held.find(status.st_ino);
+    if (found == known.held.end()) {
         if (!IsLinkSocket(fd)) {
             return std::nullopt;
         }
-        Request state;
-        state.operation = Operation::State;
-        const auto reply = Exchange(fd, state);
-        found = known.claimed.emplace(status.st_ino, reply && reply->value != 0).first;
+        // Inherited: its first answer says whether it holds the port.
+        found = known.held.emplace(status.st_ino, false).first;
     }
     const int savedErrno = errno;
-    const int result = Call(fd, found->second).Perform(request, argument);
+    const int result = Relay(fd, found->second, request, argument);
     if (result == 0) {
         errno = savedErrno;
     }
@@ -320,7 +176,7 @@ void Forget(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) {
         const std::lock_guard guard(Known().lock);
-        Known().claimed.erase(status.st_ino);
+        Known().held.erase(status.st_ino);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The link between a program on the virtual port and veldrin-sim. Both ends
@@ -46,61 +48,54 @@ inline constexpr std::uint16_t DefaultBase = 0x378;
 // Data, status and control: the registers at base, base + 1 and base + 2.
 inline constexpr std::uint16_t PortRegisterCount = 3;
 
+// The most bytes a ppdev ioctl's argument holds: PPSETTIME's and PPGETTIME's
+// struct timeval of a 64-bit program, two 64-bit numbers.
+inline constexpr std::size_t PpdevArgumentBytes = 16;
+
 enum class Operation : std::uint8_t {
     // An in or out instruction on the process's own connection; `reg` is the
     // register's offset from the base address.
     PortWrite,
     PortRead,
-    // The ppdev calls, on the descriptor's connection.
-    State, // whether this descriptor holds the port, for a process that inherited it
-    Claim,
-    Release,
-    Yield,
-    Exclusive,
-    WriteData,
-    WriteControl,
-    FrobControl,
-    ReadData,
-    ReadControl,
-    ReadStatus,
-    DataDirection,
-    Negotiate,
-    SetMode,
-    GetMode,
-    SetPhase,
-    GetPhase,
-    GetModes,
-    SetFlags,
-    GetFlags,
-    SetTime,
-    GetTime,
-    WriteControlOnInterrupt,
-    ClearInterrupt,
+    // A ppdev ioctl on the descriptor's connection, relayed as the program
+    // made it: its request code and its argument's bytes. The simulator
+    // decides everything the call does and answers with its errno and the
+    // bytes to put into the argument.
+    Ioctl,
+    // A ppdev register write (PPWDATA, PPWCONTROL, PPFCONTROL) with its
+    // argument, which the program does not wait on: sent only while the
+    // descriptor's last answer said it holds the port, when such a write
+    // cannot fail. One that finds the port let go (another process sharing
+    // the descriptor released it) is dropped and counted.
+    HeldWrite,
 };
 
 struct Request {
     Operation operation = Operation::PortWrite;
     std::uint8_t reg = 0;       // PortWrite, PortRead
-    std::uint8_t value = 0;     // the byte written; FrobControl's value
-    std::uint8_t mask = 0;      // FrobControl
-    std::int32_t argument = 0;  // an int argument; SetTime's seconds
-    std::int64_t argument2 = 0; // SetTime's microseconds
-    std::int64_t timeNs = 0;    // CLOCK_MONOTONIC in the program
+    std::uint8_t value = 0;     // PortWrite's byte
+    bool argumentGiven = false; // Ioctl, HeldWrite: the program passed a pointer, not null
+    std::uint32_t ioctl = 0;    // Ioctl, HeldWrite: the request code, as the kernel takes it
+    // Ioctl, HeldWrite: the argument's bytes, for a request code that passes
+    // one in (_IOC_WRITE), as many as the code's size says.
+    std::array<std::uint8_t, PpdevArgumentBytes> argument{};
+    std::int64_t timeNs = 0; // CLOCK_MONOTONIC in the program
 };
 
 struct Reply {
-    std::int32_t error = 0;  // 0, or the errno that the call fails with
-    std::int32_t value = 0;  // the byte or int read; GetTime's seconds; State's claim
-    std::int64_t value2 = 0; // GetTime's microseconds
+    std::int32_t error = 0; // 0, or the errno that the call fails with
+    std::uint8_t value = 0; // PortRead's byte
+    bool held = false;      // Ioctl: whether the descriptor holds the port after the call
+    // Ioctl: the bytes the call puts into its argument, for a request code
+    // that passes one out (_IOC_READ), as many as the code's size says.
+    std::array<std::uint8_t, PpdevArgumentBytes> argument{};
 };
 
-static_assert(sizeof(Request) == 24 && sizeof(Reply) == 16, "one message each, as sent");
+static_assert(sizeof(Request) == 32 && sizeof(Reply) == 24, "one message each, as sent");
 
-// Requests that the program does not wait on: the writes, which a ppdev
-// descriptor only sends once it holds the port, so none of them can fail.
+// Requests that the program does not wait on.
 [[nodiscard]] constexpr bool IsAnswered(Operation operation) {
-    return operation != Operation::PortWrite && operation != Operation::WriteData &&
-           operation != Operation::WriteControl && operation != Operation::FrobControl;
+    return operation != Operation::PortWrite && operation != Operation::HeldWrite;
 }
 
 } // namespace veldrin::virtualport
