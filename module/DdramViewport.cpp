@@ -10,7 +10,6 @@ namespace veldrin::module {
 namespace {
 
 constexpr int DisplayLines = 2; // the controller's, whatever the glass has
-constexpr int SplitColumns = 16;
 
 } // namespace
 
@@ -26,10 +25,11 @@ DdramViewport::DdramViewport(int columns, int lines, bool splitLine)
             "A module of " + std::to_string(columns) + "x" + std::to_string(lines) +
             " characters does not exist; choose 1 line with " +
             ListOf(OneLineWidths, ", ", " or ") + " columns, 2 lines, or 4 lines, 4 only with " +
-            ListOf(FourLineWidths, ", ", " or ") +
-            " columns (or 40 with two controllers, on a wiring with E2).");
+            ListOf(FourLineWidths, ", ", " or ") + " columns (or " +
+            ListOf(WidthsOf(4, true), ", ", " or ") +
+            " with two controllers, on a wiring with E2).");
     }
-    if (splitLine && (columns != SplitColumns || lines != 1)) {
+    if (splitLine && !IsSplitLineSize(columns, lines)) {
         throw std::invalid_argument("Only a 16x1 module is addressed as 8x2; a " +
                                     std::to_string(columns) + "x" + std::to_string(lines) +
                                     " module shows its lines whole.");

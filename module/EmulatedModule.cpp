@@ -31,9 +31,13 @@ ModuleOptions Checked(ModuleOptions options) {
                                     std::to_string(HighestOscillatorKhz) + " kHz.");
     }
     if (IsTwoControllerSize(options.columns, options.lines) && !options.wiring.HasSecondEnable()) {
-        throw std::invalid_argument(
-            "A module of 40x4 characters has two controllers and needs a wiring with a second "
-            "E (E2); 4 only with 16 or 20 columns on a single controller.");
+        const std::string lines = std::to_string(options.lines);
+        throw std::invalid_argument("A module of " + std::to_string(options.columns) + "x" + lines +
+                                    " characters has two controllers and needs a wiring with a "
+                                    "second E (E2); " +
+                                    lines + " only with " +
+                                    ListOf(WidthsOf(options.lines), ", ", " or ") +
+                                    " columns on a single controller.");
     }
     return options;
 }

@@ -140,6 +140,32 @@ TEST(TwoControllers, FortyByFourNeedsAWiringWithASecondE) {
     }
 }
 
+// The size table is what the module is made from: each size makes a module
+// with its controllers, and the lists the command lines show come from it.
+TEST(SizeTable, EachSizeMakesItsModuleAndTheListsAreDrawnFromIt) {
+    veldrin::testing::VirtualCounter counter;
+    for (const ModuleSize& size : ModuleSizes) {
+        ModuleOptions options = fixture::ModuleOn("winamp", size.columns, size.lines);
+        options.splitLine = size.addressing == Addressing::SplitLine;
+        const EmulatedModule module(counter, options);
+        EXPECT_EQ(module.Controllers(), size.addressing == Addressing::TwoControllers ? 2 : 1)
+            << size.name;
+        EXPECT_EQ(module.VisibleText(size.lines - 1).size(), static_cast<std::size_t>(size.columns))
+            << size.name;
+    }
+    EXPECT_EQ(ListOf(ModuleWidths, ",", ","), "8,16,20,24,40");
+    EXPECT_EQ(ListOf(ModuleLineCounts, ",", ","), "2,4");
+    EXPECT_EQ(ListOf(OneLineWidths, ",", ","), "8,16,20,40");
+    EXPECT_EQ(ListOf(FourLineWidths, ",", ","), "16,20");
+    EXPECT_EQ(ListOf(WidthsOf(4, true), ",", ","), "40");
+    EXPECT_EQ(SizeNamesOf(1), "8x1, 16x1, 16x1a, 20x1 or 40x1");
+    EXPECT_TRUE(IsSplitLineSize(16, 1));
+    EXPECT_FALSE(IsSplitLineSize(16, 2));
+    EXPECT_FALSE(IsModuleSize(40, 4));
+    EXPECT_TRUE(IsTwoControllerSize(40, 4));
+    EXPECT_FALSE(IsModuleSize(24, 4));
+}
+
 TEST(ModuleOptions, AnOscillatorOutsideWhatModulesRunAtIsRefused) {
     veldrin::testing::VirtualCounter counter;
     ModuleOptions options;
