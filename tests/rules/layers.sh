@@ -10,6 +10,7 @@ layer_table=(
     "platform/windows 2 the platform"
     "module 2 the emulated module"
     "virtualport/wire 2 the virtual port's wire formats"
+    "commandline 2 the option reader"
     "virtualport/ppdev 3 the virtual port"
     "virtualport/preload 3 the virtual port"
     "virtualport/windows-libraries 3 the virtual port"
