@@ -47,24 +47,16 @@ void Tell(const veldrin::StandardStreams& streams, const std::string& text, bool
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace veldrin::sim;
     const veldrin::StandardStreams streams;
-    const veldrin::virtualport::SplitArguments split =
-        veldrin::virtualport::TakeServeOptions(Arguments());
-    if (!split.error.empty()) {
-        Tell(streams, split.error, true);
-        return BadOptionExitStatus;
-    }
-    const CommandLine commandLine = ParseCommandLine(split.rest);
+    veldrin::virtualport::ServeOptions serve;
+    const CommandLine commandLine =
+        ParseCommandLine(Arguments(), veldrin::virtualport::ServeOptionGroup(serve));
     if (!commandLine.options) {
-        const bool help = commandLine.message == UsageText();
-        Tell(streams,
-             help ? commandLine.message + veldrin::virtualport::ServeUsageText()
-                  : commandLine.message,
-             commandLine.exitStatus != 0);
+        Tell(streams, commandLine.message, commandLine.exitStatus != 0);
         return commandLine.exitStatus;
     }
     try {
-        if (split.serve.serve) {
-            ServingSimulator simulator(*commandLine.options, streams, split.serve.recordPath);
+        if (serve.serve) {
+            ServingSimulator simulator(*commandLine.options, streams, serve.recordPath);
             return simulator.Run();
         }
         Win32Simulator simulator(*commandLine.options, streams,

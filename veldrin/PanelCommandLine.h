@@ -1,9 +1,10 @@
 #pragma once
 
+#include "commandline/OptionReader.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace veldrin {
@@ -30,19 +31,12 @@ struct PanelCommandLine {
     std::string message;
 };
 
-inline constexpr int BadOptionExitStatus = 2;
+using commandline::BadOptionExitStatus;
 
 // Reads the arguments after the program's name: --port VALUE (also
 // --port=VALUE), --help (-h) and --version.
 [[nodiscard]] PanelCommandLine ParsePanelCommandLine(const std::vector<std::string>& arguments,
                                                      PortNaming naming);
-
-// A port's base address as --port takes it on Windows: hexadecimal with 0x
-// (0xD010) or decimal (888, as /proc and some tools print it), from 1 up to
-// 0xFFFD, so the control register at base + 2 is an address too.
-[[nodiscard]] std::optional<std::uint16_t> ParseBaseAddress(std::string_view text);
-
-[[nodiscard]] std::string PanelUsageText(PortNaming naming);
 
 // "veldrin 0.1.0": the name and the version the build was made from.
 [[nodiscard]] std::string PanelVersionText();

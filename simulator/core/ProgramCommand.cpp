@@ -1,35 +1,74 @@
 #include "simulator/core/ProgramCommand.h"
 
-#include "virtualport/wire/LinkProtocol.h"
+#include "commandline/PortNames.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace veldrin::sim {
 
 namespace {
 
-ProgramCommandLine Error(const std::string& what) {
-    return {std::nullopt, BadOptionExitStatus,
-            "veldrin-sim: " + what +
-                "; a program runs as: veldrin-sim [module options] [--keep-open] [--device "
-                "NAME] [--base ADDRESS] -- PROGRAM [ARGUMENT...]\n"};
-}
+using commandline::Option;
+using Wrong = std::optional<std::string>;
 
-std::optional<std::uint16_t> AddressFrom(std::string text) {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text = text.substr(2);
-        base = 16;
-    }
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || error != std::errc{} || stop != end ||
-        value > 0xFFFFU - virtualport::PortRegisterCount + 1) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
+// The form reads into `command`; the module's options are those of the
+// panel form, which its usage names in one item.
+commandline::CommandForm ProgramForm(ProgramCommand& command) {
+    commandline::OptionGroup module = ModuleOptionGroup(command.sim);
+    module.summary = "module options";
+    commandline::OptionGroup own{
+        {
+            Option{"--keep-open",
+                   {},
+                   {},
+                   "keep the module window open once PROGRAM has ended",
+                   [&command](const std::string&) -> Wrong {
+                       command.keepOpen = true;
+                       return std::nullopt;
+                   }},
+            Option{"--device",
+                   "NAME",
+                   {},
+                   std::string("the ppdev device that leads to the module (default ") +
+                       virtualport::DefaultDevice + ")",
+                   [&command](const std::string& value) -> Wrong {
+                       if (!commandline::IsDevicePath(value)) {
+                           return commandline::NotADevicePath(value, "--device");
+                       }
+                       command.device = value;
+                       return std::nullopt;
+                   }},
+            Option{"--base",
+                   "ADDRESS",
+                   {},
+                   "the port's I/O address for ioperm, in and out (default " +
+                       commandline::AddressText(virtualport::DefaultBase) + ")",
+                   [&command](const std::string& value) -> Wrong {
+                       const auto base = commandline::ParsePortAddress(value);
+                       if (!base) {
+                           return commandline::NotAPortAddress(value, "--base");
+                       }
+                       command.base = *base;
+                       return std::nullopt;
+                   }},
+        },
+        {},
+        {},
+    };
+    return {
+        "veldrin-sim",
+        VELDRIN_VERSION,
+        {std::move(module), std::move(own)},
+        "PROGRAM [ARGUMENT...]",
+        {},
+        std::string("Runs PROGRAM on the emulated module instead of the panel: its ppdev calls "
+                    "on ") +
+            virtualport::DefaultDevice +
+            " and its in and out instructions on the port's registers reach the module, which "
+            "checks their timing. When PROGRAM ends, a summary of its timing is printed and "
+            "veldrin-sim ends with PROGRAM's exit status.",
+        "The module options are those of veldrin-sim --help.",
+    };
 }
 
 } // namespace
@@ -39,76 +78,18 @@ bool AsksForProgram(const std::vector<std::string>& arguments) {
 }
 
 ProgramCommandLine ParseProgramCommandLine(const std::vector<std::string>& arguments) {
-    const auto separator = std::find(arguments.begin(), arguments.end(), "--");
     ProgramCommand command;
-    command.program.assign(separator == arguments.end() ? separator : separator + 1,
-                           arguments.end());
-    std::vector<std::string> moduleArguments;
-    for (auto it = arguments.begin(); it != separator; ++it) {
-        const std::string& argument = *it;
-        if (argument == "--keep-open") {
-            command.keepOpen = true;
-            continue;
-        }
-        std::string name = argument;
-        std::optional<std::string> value;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        }
-        if (name != "--device" && name != "--base") {
-            moduleArguments.push_back(argument);
-            continue;
-        }
-        if (!value) {
-            if (it + 1 == separator) {
-                return Error("option '" + name + "' needs a value");
-            }
-            value = *++it;
-        }
-        if (name == "--device") {
-            if (!value->starts_with("/")) {
-                return Error("'" + *value +
-                             "' is no device path for --device; give one such as "
-                             "/dev/parport1");
-            }
-            command.device = *value;
-        } else {
-            const auto base = AddressFrom(*value);
-            if (!base) {
-                return Error("'" + *value +
-                             "' is no I/O address for --base; give one such as "
-                             "0x378 or 0x278");
-            }
-            command.base = *base;
-        }
+    commandline::Reading reading = commandline::Read(ProgramForm(command), arguments);
+    if (!reading.complete) {
+        return {std::nullopt, reading.exitStatus, reading.message};
     }
-    const CommandLine module = ParseCommandLine(moduleArguments);
-    if (!module.options) {
-        return {std::nullopt, module.exitStatus,
-                module.exitStatus == 0 ? ProgramUsageText() : module.message};
-    }
-    if (command.program.empty() || command.program.front().empty()) {
-        return Error("'--' needs the program to run after it");
-    }
-    command.sim = *module.options;
+    command.program = std::move(reading.program);
     return {command, 0, {}};
 }
 
-std::string ProgramUsageText() {
-    return "Usage: veldrin-sim [module options] [--keep-open] [--device NAME] [--base ADDRESS]\n"
-           "                   -- PROGRAM [ARGUMENT...]\n"
-           "\n"
-           "Runs PROGRAM on the emulated module instead of the panel: its ppdev calls on\n"
-           "/dev/parport0 and its in and out instructions on the port's registers reach the\n"
-           "module, which checks their timing. When PROGRAM ends, a summary of its timing\n"
-           "is printed and veldrin-sim ends with PROGRAM's exit status.\n"
-           "\n"
-           "  --keep-open      keep the module window open once PROGRAM has ended\n"
-           "  --device NAME    the ppdev device that leads to the module (default /dev/parport0)\n"
-           "  --base ADDRESS   the port's I/O address for ioperm, in and out (default 0x378)\n"
-           "\n"
-           "The module options are those of veldrin-sim --help.\n";
+std::vector<std::string> ProgramFormItems() {
+    ProgramCommand unread;
+    return commandline::FormItems(ProgramForm(unread));
 }
 
 } // namespace veldrin::sim

@@ -2,6 +2,8 @@
 
 #include "simulator/core/SimOptions.h"
 
+#include "virtualport/wire/LinkProtocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,18 +16,18 @@ namespace veldrin::sim {
 // of the panel, and how its port appears to it.
 struct ProgramCommand {
     SimOptions sim;
-    bool keepOpen = false;                // the module window stays once the program has ended
-    std::string device = "/dev/parport0"; // the ppdev name that leads to the emulated port
-    std::uint16_t base = 0x378;           // the I/O address of its data register
-    std::vector<std::string> program;     // the program and its arguments
+    bool keepOpen = false; // the module window stays once the program has ended
+    std::string device = virtualport::DefaultDevice; // the ppdev name that leads to the port
+    std::uint16_t base = virtualport::DefaultBase;   // the I/O address of its data register
+    std::vector<std::string> program;                // the program and its arguments
 };
 
 // Whether the arguments ask for a program (they hold "--").
 [[nodiscard]] bool AsksForProgram(const std::vector<std::string>& arguments);
 
 // The outcome of reading such a command line: the command, or the exit
-// status and text that the module options' reader gives (CommandLine), or a
-// bad option of the program's own.
+// status and text to show instead (the usage for --help, the version for
+// --version, one line for a bad option of the module's or the program's).
 struct ProgramCommandLine {
     std::optional<ProgramCommand> command;
     int exitStatus = 0;
@@ -34,6 +36,7 @@ struct ProgramCommandLine {
 
 [[nodiscard]] ProgramCommandLine ParseProgramCommandLine(const std::vector<std::string>& arguments);
 
-[[nodiscard]] std::string ProgramUsageText();
+// The program form's usage line as items, for veldrin-sim's own usage.
+[[nodiscard]] std::vector<std::string> ProgramFormItems();
 
 } // namespace veldrin::sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline/OptionReader.h"
 #include "module/ModuleOptions.h"
 
 #include <optional>
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace veldrin::sim {
+
+using commandline::BadOptionExitStatus;
 
 // What the simulated module looks like and where its pin trace goes. The
 // panel itself keeps no options: these all describe the hardware beside it.
@@ -25,17 +28,19 @@ struct CommandLine {
     std::string message;
 };
 
-inline constexpr int BadOptionExitStatus = 2;
+// The module's options, read into `into`: --columns N, --lines 2|4,
+// --size WxH, --wiring NAME|MAP, --oscillator KHZ, --rom A00|A02 and
+// --vcd FILE. A size no module comes in (ModuleSizes; 40x4 only on a wiring
+// with E2) is a bad option.
+[[nodiscard]] commandline::OptionGroup ModuleOptionGroup(SimOptions& into);
 
-// Reads the arguments after the program's name. Accepts --columns N,
-// --lines 2|4, --size WxH, --rom A00|A02, --wiring NAME|MAP, --oscillator KHZ,
-// --vcd FILE (each also as --name=value), --help and --version. A size no
-// module comes in (IsModuleSize; 40x4 only on a wiring with E2) is a bad option.
+// veldrin-sim's command line on Linux, whose usage also names the program
+// form (ProgramCommand.h).
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-[[nodiscard]] std::string UsageText();
-
-// "veldrin-sim 0.1.0": the name and the version the build was made from.
-[[nodiscard]] std::string VersionText();
+// veldrin-sim.exe's command line: the module's options and `more` beside
+// them (--serve and its options).
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                           commandline::OptionGroup more);
 
 } // namespace veldrin::sim

@@ -30,6 +30,9 @@ bad_command_lines=(
     "--vcd"
     "--colour green"
     "stray"
+    "--size 24x1"
+    "--wiring serial"
+    "--oscillator 50"
 )
 for arguments in "${bad_command_lines[@]}"; do
     # shellcheck disable=SC2086 # each entry is a list of arguments
@@ -37,7 +40,7 @@ for arguments in "${bad_command_lines[@]}"; do
     [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
     [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
     [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
-    grep -q 'accepted: --columns 8|16|20|24|40, --lines 2|4, --rom A00|A02, --vcd FILE, --help, --version' "$err" ||
+    grep -q '; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, --oscillator KHZ, --rom A00|A02, --vcd FILE, --help, --version$' "$err" ||
         fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
     echo "ok: '$arguments' -> $(cat "$err")"
 done

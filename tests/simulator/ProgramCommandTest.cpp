@@ -24,23 +24,64 @@ TEST(ProgramCommand, SplitsModuleOptionsPortOptionsAndTheProgram) {
     EXPECT_EQ(line.command->program, (std::vector<std::string>{"lcd", "--", "-x"}));
 }
 
+TEST(ProgramCommand, WithoutPortOptionsTheVirtualPortsOwnDefaults) {
+    const auto line = ParseProgramCommandLine({"--", "lcd"});
+    ASSERT_TRUE(line.command.has_value()) << line.message;
+    EXPECT_FALSE(line.command->keepOpen);
+    EXPECT_EQ(line.command->device, virtualport::DefaultDevice);
+    EXPECT_EQ(line.command->base, virtualport::DefaultBase);
+    EXPECT_EQ(line.command->sim.module.columns, module::ModuleOptions{}.columns);
+}
+
+// --base reads an address as veldrin.exe's --port does: hexadecimal or
+// decimal, from 0x1 to the last base whose control register is an address.
+TEST(ProgramCommand, TheBaseIsAPortAddress) {
+    for (const auto& [text, base] :
+         {std::pair{"0x278", 0x278}, {"888", 0x378}, {"0xFFFD", 0xFFFD}, {"1", 1}}) {
+        const auto line = ParseProgramCommandLine({"--base", text, "--", "p"});
+        ASSERT_TRUE(line.command.has_value()) << line.message;
+        EXPECT_EQ(line.command->base, base);
+    }
+}
+
 TEST(ProgramCommand, BadOptionsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
         const char* said;
     } cases[] = {
         {{"--"}, "needs the program"},
-        {{"--base", "0x10000", "--", "p"}, "'0x10000' is no I/O address"},
+        {{"--base", "0x10000", "--", "p"}, "'0x10000' is not a port address for --base"},
+        {{"--base", "0xFFFE", "--", "p"}, "'0xFFFE' is not a port address for --base"},
+        {{"--base", "0", "--", "p"}, "'0' is not a port address for --base"},
         {{"--base", "--", "p"}, "'--base' needs a value"},
-        {{"--device", "parport0", "--", "p"}, "no device path"},
+        {{"--device", "parport0", "--", "p"}, "'parport0' is not a device for --device"},
         {{"--columns", "7", "--", "p"}, "not a module width"},
+        {{"--keep-open=yes", "--", "p"}, "'--keep-open' takes no value"},
     };
     for (const auto& [arguments, said] : cases) {
         const auto line = ParseProgramCommandLine(arguments);
         EXPECT_FALSE(line.command.has_value());
         EXPECT_EQ(line.exitStatus, BadOptionExitStatus);
         EXPECT_NE(line.message.find(said), std::string::npos) << line.message;
+        EXPECT_TRUE(line.message.ends_with(
+            ", --keep-open, --device NAME, --base ADDRESS, --help, --version, -- PROGRAM "
+            "[ARGUMENT...]\n"))
+            << line.message;
     }
+}
+
+TEST(ProgramCommand, HelpShowsTheProgramFormAndVersionTheVersion) {
+    const auto help = ParseProgramCommandLine({"--help", "--", "p"});
+    EXPECT_FALSE(help.command.has_value());
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(help.message.starts_with("Usage: veldrin-sim [module options] [--keep-open]"))
+        << help.message;
+    // The defaults are the virtual port's.
+    EXPECT_NE(help.message.find(" /dev/parport0)"), std::string::npos) << help.message;
+    EXPECT_NE(help.message.find(" 0x378)"), std::string::npos) << help.message;
+    const auto version = ParseProgramCommandLine({"--version", "--", "p"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_TRUE(version.message.starts_with("veldrin-sim ")) << version.message;
 }
 
 TEST(ProgramFile, FoundAsAShellFindsItWithItsExitStatuses) {

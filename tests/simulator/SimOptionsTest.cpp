@@ -19,6 +19,8 @@ private slots:
     void BadCommandLinesGiveOneLineNamingWhatIsAccepted();
     void HardwareOptionsGiveSizeWiringAndOscillator_data();
     void HardwareOptionsGiveSizeWiringAndOscillator();
+    void EverySizeOfTheTableIsTakenAndListed();
+    void AGroupBesideTheModuleOptionsIsReadListedAndChecked();
     void HelpPrintsUsageAndSucceeds();
     void VersionPrintsOneLineAndSucceeds();
 };
@@ -120,9 +122,9 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     const QString message = QString::fromStdString(commandLine.message);
     QVERIFY2(message.startsWith("veldrin-sim: "), qPrintable(message));
     QVERIFY2(message.contains(names), qPrintable(message));
-    QVERIFY2(message.contains(
-                 "accepted: --columns 8|16|20|24|40, --lines 2|4, --rom A00|A02, --vcd FILE, "
-                 "--help, --version"),
+    QVERIFY2(message.endsWith("; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, "
+                              "--wiring NAME|MAP, --oscillator KHZ, --rom A00|A02, --vcd FILE, "
+                              "--help, --version\n"),
              qPrintable(message));
     QCOMPARE(message.count('\n'), 1);
     QVERIFY(message.endsWith('\n'));
@@ -169,6 +171,67 @@ void SimOptionsTest::HardwareOptionsGiveSizeWiringAndOscillator() {
     QCOMPARE(module.splitLine, splitLine);
     QCOMPARE(QString::fromStdString(module.wiring.name), wiring);
     QCOMPARE(module.oscillatorKhz, oscillatorKhz);
+}
+
+void SimOptionsTest::EverySizeOfTheTableIsTakenAndListed() {
+    const std::string help = ParseCommandLine({"--help"}).message;
+    const std::string refusal = ParseCommandLine({"--size", "9x9"}).message;
+    for (const veldrin::module::ModuleSize& size : veldrin::module::ModuleSizes) {
+        const std::string name(size.name);
+        const auto commandLine = ParseCommandLine({"--size", name, "--wiring", "winamp"});
+        QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
+        QCOMPARE(commandLine.options->module.columns, size.columns);
+        QCOMPARE(commandLine.options->module.lines, size.lines);
+        QCOMPARE(commandLine.options->module.splitLine,
+                 size.addressing == veldrin::module::Addressing::SplitLine);
+        // Named whole: followed by punctuation, " or" or the line's end.
+        const QRegularExpression named("[ :]" + QRegularExpression::escape(name.c_str()) +
+                                       "([,.;]| or|\n)");
+        QVERIFY2(named.match(QString::fromStdString(help)).hasMatch(), name.c_str());
+        QVERIFY2(named.match(QString::fromStdString(refusal)).hasMatch(), name.c_str());
+    }
+}
+
+void SimOptionsTest::AGroupBesideTheModuleOptionsIsReadListedAndChecked() {
+    using veldrin::commandline::OptionGroup;
+    using Wrong = std::optional<std::string>;
+    bool serve = false;
+    const auto group = [&serve] {
+        return OptionGroup{
+            {{"--serve",
+              {},
+              {},
+              "serve the module",
+              [&serve](const std::string&) -> Wrong {
+                  serve = true;
+                  return std::nullopt;
+              }}},
+            [&serve]() -> Wrong { return serve ? std::nullopt : Wrong("this form needs --serve"); },
+            {}};
+    };
+    const auto served = ParseCommandLine({"--columns", "20", "--serve"}, group());
+    QVERIFY2(served.options.has_value(), served.message.c_str());
+    QCOMPARE(served.options->module.columns, 20);
+    QVERIFY(serve);
+
+    serve = false;
+    const auto unserved = ParseCommandLine({"--columns", "20"}, group());
+    QCOMPARE(unserved.exitStatus, 2);
+    QCOMPARE(unserved.message,
+             std::string("veldrin-sim: this form needs --serve; accepted: --columns "
+                         "8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, "
+                         "--oscillator KHZ, --rom A00|A02, --vcd FILE, --serve, --help, "
+                         "--version\n"));
+
+    // Its usage lists the group's options and names no program form, which
+    // only the Linux form has.
+    const std::string help = ParseCommandLine({"--help"}, group()).message;
+    QVERIFY2(help.find(" [--vcd FILE] [--serve]\n") != std::string::npos, help.c_str());
+    QVERIFY2(help.find("  --serve        serve the module\n") != std::string::npos, help.c_str());
+    QVERIFY2(help.find("PROGRAM") == std::string::npos, help.c_str());
+    const std::string linuxHelp = ParseCommandLine({"--help"}).message;
+    QVERIFY2(linuxHelp.find("[module options] [--keep-open] [--device NAME]") != std::string::npos,
+             linuxHelp.c_str());
 }
 
 void SimOptionsTest::HelpPrintsUsageAndSucceeds() {

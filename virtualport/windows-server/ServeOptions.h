@@ -1,8 +1,9 @@
 #pragma once
 
+#include "commandline/OptionReader.h"
+
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace veldrin::virtualport {
 
@@ -14,16 +15,8 @@ struct ServeOptions {
     std::optional<std::string> recordPath;
 };
 
-struct SplitArguments {
-    ServeOptions serve;
-    std::vector<std::string> rest; // for ParseCommandLine
-    std::string error;             // a one-line message when they are wrong
-};
-
-// Takes --serve and --record FILE (also --record=FILE) out of the arguments.
-[[nodiscard]] SplitArguments TakeServeOptions(const std::vector<std::string>& arguments);
-
-// The usage's lines for them, to follow the common usage.
-[[nodiscard]] std::string ServeUsageText();
+// --serve and --record FILE, read into `into` beside the module's options;
+// --record without --serve is a bad option.
+[[nodiscard]] commandline::OptionGroup ServeOptionGroup(ServeOptions& into);
 
 } // namespace veldrin::virtualport
