@@ -13,14 +13,26 @@
 # each start of a program costs a good part of a second, the program runs
 # whole as one test of that name, under one fixed locale whatever the
 # caller's.
+#
+# A script that holds several scenarios (tests/support/scenarios.sh) is
+# registered one test per scenario, <area>.<Suite>.<Scenario> with the
+# scenario's CamelCase name, so that a failure names its scenario:
+#
+#   veldrin_add_scenario_tests(<area>.<Suite> COMMAND <script> [argument ...]
+#                              [ENVIRONMENT ...] [TIMEOUT seconds] [LABELS ...])
+#
+# runs `<script> --list` when the build is configured, and each test as
+# `<script> <Scenario> [argument ...]`; a scenario that cannot run on this
+# machine reports itself skipped.
 if(NOT WIN32)
   include(GoogleTest)
 endif()
 
 function(veldrin_add_test_suite name)
   cmake_parse_arguments(PARSE_ARGV 1 suite "" "GTEST;TIMEOUT" "COMMAND;ARGS;ENVIRONMENT;LABELS")
-  if(NOT name MATCHES "^[a-z0-9]+(\\.[a-z0-9]+)*(\\.[A-Z][A-Za-z0-9]*)?$")
-    message(FATAL_ERROR "test suite '${name}': name it <area>.<Suite>, e.g. e2e.NoDisplay")
+  if(NOT name MATCHES "^[a-z0-9]+(\\.[a-z0-9]+)*(\\.[A-Z][A-Za-z0-9]*(\\.[A-Z][A-Za-z0-9]*)?)?$")
+    message(FATAL_ERROR "test suite '${name}': name it <area>.<Suite>, e.g. e2e.NoDisplay, "
+                        "or <area>.<Suite>.<Scenario> for one scenario of a script")
   endif()
   if(suite_GTEST AND suite_COMMAND OR NOT suite_GTEST AND NOT suite_COMMAND)
     message(FATAL_ERROR "test suite '${name}': give either GTEST <target> or COMMAND <command>")
@@ -56,5 +68,38 @@ function(veldrin_add_test_suite name)
     if(suite_${property})
       set_tests_properties(${name} PROPERTIES ${property} "${suite_${property}}")
     endif()
+  endforeach()
+endfunction()
+
+function(veldrin_add_scenario_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 suite "" "TIMEOUT" "COMMAND;ENVIRONMENT;LABELS")
+  if(NOT name MATCHES "^[a-z0-9]+(\\.[a-z0-9]+)*\\.[A-Z][A-Za-z0-9]*$")
+    message(FATAL_ERROR "scenario tests '${name}': name them <area>.<Suite>, e.g. "
+                        "virtualport.ProgramsOnModule")
+  endif()
+  if(NOT suite_COMMAND)
+    message(FATAL_ERROR "scenario tests '${name}': give COMMAND <script> [argument ...]")
+  endif()
+  list(POP_FRONT suite_COMMAND script)
+  # A scenario added to the script or taken from it registers anew.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  execute_process(COMMAND ${script} --list OUTPUT_VARIABLE listed ERROR_VARIABLE error
+                  RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[^\n]+" scenarios "${listed}")
+  if(NOT status EQUAL 0 OR NOT scenarios)
+    message(FATAL_ERROR "scenario tests '${name}': '${script} --list' listed no scenarios "
+                        "(status ${status}): ${error}")
+  endif()
+  set(options)
+  foreach(property TIMEOUT ENVIRONMENT LABELS)
+    if(suite_${property})
+      list(APPEND options ${property} ${suite_${property}})
+    endif()
+  endforeach()
+  foreach(scenario ${scenarios})
+    veldrin_add_test_suite(${name}.${scenario} COMMAND ${script} ${scenario} ${suite_COMMAND}
+                           ${options})
+    # The status of tests/support/scenarios.sh's skip_scenario.
+    set_tests_properties(${name}.${scenario} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()

@@ -37,7 +37,10 @@ int main(int argc, char* argv[]) {
     port.StopClaimingWhen([&closingSignals] { return closingSignals.Arrived(); });
     veldrin::MonotonicCounter counter;
     veldrin::frmMain window(port, counter, veldrin::PlatformClockAndCharacterSet());
-    const veldrin::SignalCloser closer(closingSignals, window);
+    const veldrin::SignalCloser closer({closingSignals.Descriptor(),
+                                        [&closingSignals] { return closingSignals.Arrived(); },
+                                        [&closingSignals] { closingSignals.Take(); }},
+                                       window);
     const veldrin::DisplayLossWatch displayLoss("veldrin", window);
     return veldrin::RunPanel(window);
 }

@@ -1,18 +1,32 @@
 #include "panel/qt/SignalCloser.h"
 
 #include "panel/qt/frmMain.h"
-#include "platform/linux/ClosingSignals.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 
+#include <stdexcept>
+#include <utility>
+
 namespace veldrin {
 
-SignalCloser::SignalCloser(ClosingSignals& closingSignals, frmMain& window, QObject* parent)
-    : QObject(parent), closingSignals_(closingSignals), window_(window) {
-    window_.StopWhen([&closingSignals] { return closingSignals.Arrived(); });
-    notifier_ = new QSocketNotifier(closingSignals_.Descriptor(), QSocketNotifier::Read, this);
+namespace {
+
+ClosingSignalFeed Checked(ClosingSignalFeed feed) {
+    if (feed.descriptor < 0 || !feed.arrived || !feed.take) {
+        throw std::invalid_argument("The panel's closing signals need a descriptor to watch, a "
+                                    "flag to ask and a way to take them: hand in all three");
+    }
+    return feed;
+}
+
+} // namespace
+
+SignalCloser::SignalCloser(ClosingSignalFeed feed, frmMain& window, QObject* parent)
+    : QObject(parent), feed_(Checked(std::move(feed))), window_(window) {
+    window_.StopWhen(feed_.arrived);
+    notifier_ = new QSocketNotifier(feed_.descriptor, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SignalCloser::TakeSignals);
 }
 
@@ -22,7 +36,7 @@ SignalCloser::~SignalCloser() {
 }
 
 void SignalCloser::TakeSignals() {
-    closingSignals_.Take();
+    feed_.take();
     // A box shown over the panel or instead of it (a failed load's) runs a
     // loop of its own: closing it lets the one who showed it go on to the end.
     while (QWidget* box = QApplication::activeModalWidget()) {

@@ -3,6 +3,7 @@
 #include "simulator/core/GtkWaveSaveFile.h"
 
 #include "panel/qt/RunPanel.h"
+#include "platform/linux/ClosingSignals.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -14,7 +15,10 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
     : options_(options), module_(counter_, options.module), changes_(module_),
       panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
       moduleWindow_(module_, changes_), lines_(STDOUT_FILENO),
-      echo_(module_, changes_, lines_.Stream(), std::cerr), closer_(closingSignals, panel_),
+      echo_(module_, changes_, lines_.Stream(), std::cerr),
+      closer_({closingSignals.Descriptor(), [&closingSignals] { return closingSignals.Arrived(); },
+               [&closingSignals] { closingSignals.Take(); }},
+              panel_),
       displayLoss_("veldrin-sim", panel_) {
     moduleWindow_.ShowBesidePanelOnceShown(panel_);
     // The module window is the hardware's side of the same run: closing it

@@ -29,8 +29,8 @@ int main() {
     std::printf("# Made by write-panel-controls from panel/core/PanelLayout.h; sourced by the\n"
                 "# tests that click the panel with real X events: where each of its controls\n"
                 "# stands (left, top, width, height in client pixels at 96 dpi), and the point\n"
-                "# in its middle.\n\n"
-                "declare -A panel_control=(\n");
+                "# in its middle. Global, also when sourced inside a function.\n\n"
+                "declare -gA panel_control=(\n");
     PrintPlace(panel::TextBoxName, panel::TextBoxPlace);
     for (const panel::ButtonLayout* button :
          {&panel::SendButton, &panel::InitializeButton, &panel::HomeButton, &panel::ClearButton,

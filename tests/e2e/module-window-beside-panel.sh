@@ -5,18 +5,25 @@
 # part of the panel, frames included: below the panel on a tall screen,
 # beside it on a screen too low for that, and clear of it, drawn smaller, at a
 # scale factor of 2 on 1280x1024 and of 1.5 on 1700x400, where at its natural
-# size it fits nowhere. Every wait is a bounded poll.
+# size it fits nowhere. Every wait is a bounded poll. Each screen is a test
+# of its own, under an X server of its own.
 #
-# Usage: module-window-beside-panel.sh VELDRIN-SIM
+# Usage: module-window-beside-panel.sh --list
+#        module-window-beside-panel.sh SCENARIO VELDRIN-SIM
 set -euo pipefail
 
-sim=$1
 step_timeout=10
 here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/../../scripts/lib/virtual-display.sh"
+. "$here/../support/scenarios.sh"
 
-. "$here/../support/session.sh"
+setup() {
+    sim=$1
+    . "$here/../support/session.sh"
+    on_exit stop_programs
+}
+
 sim_pid=
 wm_pid=
 stop_programs() {
@@ -26,7 +33,6 @@ stop_programs() {
     wm_pid=
     stop_virtual_display
 }
-on_exit stop_programs
 show_failure() {
     for log in wm err; do
         echo "--- $log:"
@@ -100,7 +106,9 @@ check_on_screen() {
     stop_programs
 }
 
-check_on_screen 1280x1024 below
-check_on_screen 1700x400 beside
-check_on_screen 1280x1024 clear QT_SCALE_FACTOR=2
-check_on_screen 1700x400 clear QT_SCALE_FACTOR=1.5
+scenario_TallScreen() { check_on_screen 1280x1024 below; }
+scenario_LowScreen() { check_on_screen 1700x400 beside; }
+scenario_TallScreenAtScaleTwo() { check_on_screen 1280x1024 clear QT_SCALE_FACTOR=2; }
+scenario_LowScreenAtScaleOneAndAHalf() { check_on_screen 1700x400 clear QT_SCALE_FACTOR=1.5; }
+
+run_scenario "$@"

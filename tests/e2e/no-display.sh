@@ -2,22 +2,24 @@
 # Both programs without a display to open: no DISPLAY, a DISPLAY that no X
 # server answers, a Qt platform that cannot start. Each ends with status 1
 # and exactly one line on standard error that names the cause and says what
-# to do, where Qt alone would abort.
+# to do, where Qt alone would abort. Each cause is a test of its own.
 #
-# Usage: no-display.sh VELDRIN VELDRIN-SIM
+# Usage: no-display.sh --list
+#        no-display.sh SCENARIO VELDRIN VELDRIN-SIM
 set -uo pipefail
 
 . "$(dirname "$0")/../support/checks.sh"
+. "$(dirname "$0")/../support/scenarios.sh"
 
-out=$(mktemp)
-err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+scratch=
+trap 'if [ -n "$scratch" ]; then rm -rf "$scratch"; fi' EXIT
 
-# A display number with no server behind it.
-unused=99
-while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do
-    unused=$((unused + 1))
-done
+setup() {
+    programs=("$@")
+    scratch=$(mktemp -d)
+    out=$scratch/out
+    err=$scratch/err
+}
 
 check() {
     local program=$1 cause=$2
@@ -36,10 +38,30 @@ check() {
     echo "ok: $step -> $(cat "$err")"
 }
 
-for program in "$@"; do
-    check "$program" "DISPLAY is not set" DISPLAY=
-    check "$program" "the X display ':$unused' does not answer" DISPLAY=":$unused"
-    check "$program" "the Qt platform 'nowhere' cannot start" QT_QPA_PLATFORM=nowhere
-done
+scenario_DisplayNotSet() {
+    local program
+    for program in "${programs[@]}"; do
+        check "$program" "DISPLAY is not set" DISPLAY=
+    done
+}
 
+scenario_DisplayThatDoesNotAnswer() {
+    # A display number with no server behind it.
+    local unused=99 program
+    while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do
+        unused=$((unused + 1))
+    done
+    for program in "${programs[@]}"; do
+        check "$program" "the X display ':$unused' does not answer" DISPLAY=":$unused"
+    done
+}
+
+scenario_PlatformThatCannotStart() {
+    local program
+    for program in "${programs[@]}"; do
+        check "$program" "the Qt platform 'nowhere' cannot start" QT_QPA_PLATFORM=nowhere
+    done
+}
+
+run_scenario "$@"
 all_checks_passed

@@ -3,25 +3,31 @@
 # display: veldrin-sim prints its module's lines; Ctrl+C (SIGINT to the whole
 # process group, as a terminal sends it) and SIGTERM to the script each close
 # the panel, so the program ends with status 0; and the X server and every
-# file the script made are gone afterwards.
+# file the script made are gone afterwards. Each signal is a test of its own.
 #
-# Usage: run-on-virtual-display.sh RUN-ON-VIRTUAL-DISPLAY VELDRIN-SIM
+# Usage: run-on-virtual-display.sh --list
+#        run-on-virtual-display.sh SCENARIO RUN-ON-VIRTUAL-DISPLAY VELDRIN-SIM
 set -uo pipefail
 
-runner=$1
-sim=$2
-step_timeout=10
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/tmp"
 . "$(dirname "$0")/../support/checks.sh"
+. "$(dirname "$0")/../support/scenarios.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
+step_timeout=10
 poll() { poll_for "$step_timeout" "$@"; }
 
-# The signal and whom it goes to: "-" for the script's process group.
-for how in "INT -" "TERM"; do
-    read -r signal group <<<"$how"
+scratch=
+trap 'if [ -n "$scratch" ]; then rm -rf "$scratch"; fi' EXIT
+
+setup() {
+    runner=$1
+    sim=$2
+    scratch=$(mktemp -d)
+    mkdir "$scratch/tmp"
+}
+
+# The signal, and "-" to send it to the script's process group.
+signal_ends_the_run() {
+    local signal=$1 group=${2:-}
     step="SIG$signal${group:+ to the process group}"
     # A session of its own, as a terminal's job has, with SIGINT at its
     # default as there (this script's background jobs would ignore it);
@@ -48,6 +54,10 @@ for how in "INT -" "TERM"; do
     fi
     [ -z "$(ls -A "$scratch/tmp")" ] || fail "$step: left behind: $(ls -A "$scratch/tmp")"
     echo "ok: $step ends the program with status 0 and leaves nothing behind"
-done
+}
 
+scenario_SigintToTheProcessGroup() { signal_ends_the_run INT -; }
+scenario_Sigterm() { signal_ends_the_run TERM; }
+
+run_scenario "$@"
 all_checks_passed

@@ -1,13 +1,12 @@
-// SIGTERM, SIGINT and SIGHUP close the panel as its close button does: the
-// unload parks the port lines and the run ends with status 0, also when the
-// signal comes in the middle of a display operation, during the load or
-// before the event loop runs; under an error box it closes the box. Real
-// signals, raised in this process.
+// A closing signal closes the panel as its close button does: the unload
+// parks the port lines and the run ends with status 0, also when the signal
+// comes in the middle of a display operation, during the load or before the
+// event loop runs; under an error box it closes the box. The signals come
+// through a pipe that the test writes as the handler writes its socket.
 #include "tests/panel/PanelFixture.h"
 
 #include "panel/qt/RunPanel.h"
 #include "panel/qt/SignalCloser.h"
-#include "platform/linux/ClosingSignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,8 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 using namespace veldrin;
 using namespace veldrin::testing;
@@ -31,7 +37,49 @@ void WhenRunning(QObject* context, std::function<void()> step) {
     QTimer::singleShot(10'000, context, [] { QCoreApplication::exit(99); });
 }
 
-void Counted(int) {}
+// The closing signals as a program's handler delivers them: Arrive raises the
+// flag and writes a signal's number to a non-blocking pipe, whose reading end
+// is the feed's descriptor.
+class SignalPipe {
+public:
+    SignalPipe() {
+        if (::pipe2(ends_.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "Cannot make the test's pipe");
+        }
+    }
+    ~SignalPipe() {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    void Arrive() {
+        arrived_.store(true);
+        const char number = SIGTERM;
+        static_cast<void>(::write(ends_[1], &number, 1));
+    }
+
+    [[nodiscard]] ClosingSignalFeed Feed() {
+        return {ends_[0], [this] { return arrived_.load(); },
+                [this] {
+                    char numbers[16];
+                    while (::read(ends_[0], numbers, sizeof numbers) > 0) {
+                    }
+                }};
+    }
+
+    [[nodiscard]] bool Arrived() const { return arrived_.load(); }
+    // Something waits on the descriptor: the closer did not take it.
+    [[nodiscard]] bool Waiting() const {
+        pollfd reading{ends_[0], POLLIN, 0};
+        return ::poll(&reading, 1, 0) == 1;
+    }
+
+private:
+    std::array<int, 2> ends_{-1, -1}; // [0] read by the closer, [1] written by Arrive
+    std::atomic<bool> arrived_{false};
+};
 
 } // namespace
 
@@ -39,41 +87,35 @@ class SignalCloserTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void EachSignalClosesThePanelAsItsCloseButtonDoes_data() {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
-    }
-    void EachSignalClosesThePanelAsItsCloseButtonDoes() {
-        QFETCH(int, signal);
+    void SignalClosesThePanelAsItsCloseButtonDoes() {
         PanelUnderTest panel;
-        ClosingSignals closingSignals;
-        const SignalCloser closer(closingSignals, panel.window);
+        SignalPipe closing;
+        const SignalCloser closer(closing.Feed(), panel.window);
         QObject context;
         Transcript parking;
         WhenRunning(&context, [&] {
             parking = panel.Expect();
-            std::raise(signal);
+            closing.Arrive();
         });
 
         QCOMPARE(RunPanel(panel.window), 0);
         QCOMPARE(panel.port.Writes(), parking.ParkPort().Writes());
         QVERIFY(!panel.window.isVisible());
         QVERIFY(panel.reported.isEmpty());
+        QVERIFY(!closing.Waiting());
     }
 
     void SignalDuringAnOperationEndsItAfterTheByteItWrites() {
         PanelUnderTest panel;
-        ClosingSignals closingSignals;
-        const SignalCloser closer(closingSignals, panel.window);
+        SignalPipe closing;
+        const SignalCloser closer(closing.Feed(), panel.window);
         QObject context;
         Transcript expected;
         WhenRunning(&context, [&] {
             expected = panel.Expect();
-            panel.port.FailWith([](std::size_t made) {
+            panel.port.FailWith([&closing](std::size_t made) {
                 if (made == 10) {
-                    std::raise(SIGTERM);
+                    closing.Arrive();
                 }
             });
             QTest::mouseClick(panel.Find<QPushButton>(QStringLiteral("Initialize")),
@@ -99,11 +141,11 @@ private slots:
 
     void SignalBeforeTheLoadEndsTheRunUnshownWithNothingWritten() {
         PanelUnderTest panel;
-        ClosingSignals closingSignals;
-        const SignalCloser closer(closingSignals, panel.window);
+        SignalPipe closing;
+        const SignalCloser closer(closing.Feed(), panel.window);
         QObject context;
         WhenRunning(&context, [] {}); // reached only if the loop wrongly ran
-        std::raise(SIGHUP);
+        closing.Arrive();
 
         QCOMPARE(RunPanel(panel.window), 0);
         QVERIFY(panel.port.Writes().empty());
@@ -115,15 +157,15 @@ private slots:
         rig.port.FailWith([](std::size_t) {
             throw std::runtime_error("Cannot open /dev/parport0: No such file or directory.");
         });
+        SignalPipe closing;
         bool boxClosed = false;
         frmMain window(rig.port, rig.counter, {rig.Clock(), rig.Windows1252()},
-                       [&boxClosed](const QString& message) {
-                           QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+                       [&boxClosed, &closing](const QString& message) {
+                           QTimer::singleShot(100, [&closing] { closing.Arrive(); });
                            QMessageBox::critical(nullptr, QStringLiteral("Veldrin"), message);
                            boxClosed = true;
                        });
-        ClosingSignals closingSignals;
-        const SignalCloser closer(closingSignals, window);
+        const SignalCloser closer(closing.Feed(), window);
         // Ends a box that the signal failed to close, so the fault shows as a
         // failure instead of a hang.
         QTimer::singleShot(10'000, [] {
@@ -134,36 +176,34 @@ private slots:
 
         QCOMPARE(RunPanel(window), 1);
         QVERIFY(boxClosed);
-        QVERIFY(closingSignals.Arrived());
+        QVERIFY(closing.Arrived());
     }
 
-    void IgnoredSignalStaysIgnoredAndTheHandlersStayUntilTheEnd() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        struct sigaction counted {};
-        counted.sa_handler = Counted;
-        struct sigaction savedHup {};
-        struct sigaction savedTerm {};
-        sigaction(SIGHUP, &ignore, &savedHup);
-        sigaction(SIGTERM, &counted, &savedTerm);
-        struct sigaction taken {};
-        {
-            const ClosingSignals closingSignals;
-            struct sigaction hup {};
-            sigaction(SIGHUP, nullptr, &hup);
-            QVERIFY(hup.sa_handler == SIG_IGN);
-            sigaction(SIGTERM, nullptr, &taken);
-            QVERIFY(taken.sa_handler != Counted);
-            QVERIFY_THROWS_EXCEPTION(std::logic_error, ClosingSignals());
+    void FeedWithoutAPartIsRefused_data() {
+        QTest::addColumn<bool>("descriptor");
+        QTest::addColumn<bool>("arrived");
+        QTest::addColumn<bool>("take");
+        QTest::newRow("no descriptor") << false << true << true;
+        QTest::newRow("no flag") << true << false << true;
+        QTest::newRow("no take") << true << true << false;
+    }
+    void FeedWithoutAPartIsRefused() {
+        QFETCH(bool, descriptor);
+        QFETCH(bool, arrived);
+        QFETCH(bool, take);
+        PanelUnderTest panel;
+        SignalPipe closing;
+        ClosingSignalFeed feed = closing.Feed();
+        if (!descriptor) {
+            feed.descriptor = -1;
         }
-        // A second signal while the program ends must not find the default
-        // action back: it would end the process before the port's release.
-        struct sigaction term {};
-        sigaction(SIGTERM, nullptr, &term);
-        QVERIFY(term.sa_handler == taken.sa_handler);
-        std::raise(SIGTERM);
-        sigaction(SIGHUP, &savedHup, nullptr);
-        sigaction(SIGTERM, &savedTerm, nullptr);
+        if (!arrived) {
+            feed.arrived = {};
+        }
+        if (!take) {
+            feed.take = {};
+        }
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SignalCloser(feed, panel.window));
     }
 };
 

@@ -3,27 +3,31 @@
 # 0x378 (ioperm and outb), on the emulated module as an ordinary user: on
 # the winamp cable (8-bit, R/W) and on the 4bit cable, its start screen and
 # its server screen show, SIGTERM to veldrin-sim ends it with its goodbye
-# screen, and the summary reports its timing. Waits are bounded polls.
+# screen, and the summary reports its timing. Waits are bounded polls. Each
+# cable is a test of its own, in a scratch folder of its own.
 #
-# Usage: lcdd-on-module.sh VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR LCDD
+# Usage: lcdd-on-module.sh --list
+#        lcdd-on-module.sh SCENARIO VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR LCDD
 set -uo pipefail
 
-sim=$1
-library=$2
-library_dir=$3
-lcdd=$4
 . "$(dirname "$0")/../support/checks.sh"
+. "$(dirname "$0")/../support/scenarios.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
 . "$(dirname "$0")/ordinary-user.sh"
 
-work=$(mktemp -d)
 pid=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    rm -rf "$work"
+    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
-copy_for_ordinary_user "$sim" "$library" "$library_dir"
+
+setup() {
+    local sim=$1 library=$2 library_dir=$3
+    lcdd=$4
+    work=$(mktemp -d)
+    copy_for_ordinary_user "$sim" "$library" "$library_dir"
+}
 
 show() {
     echo "--- standard output:" >&2
@@ -32,18 +36,27 @@ show() {
     cat "$work/$1.err" >&2
 }
 
-# The daemon's own clients listen on a TCP port: one of its own for each
-# run, so that runs beside this one do not meet.
-driver_path=$(dirname "$(dpkg -L lcdproc-extra-drivers 2>/dev/null | grep '/hd44780.so$' | head -n1)")
+# A TCP port that nothing listens on now, chosen by the kernel: the daemon's
+# own clients listen there, and runs beside this one each get their own.
+free_tcp_port() {
+    python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
+}
 
-for wiring in winamp 4bit; do
-    config=$work/LCDd-$wiring.conf
+# LCDd on the cable WIRING: its screens, its end on SIGTERM, the summary.
+lcdd_on() {
+    local wiring=$1
+    local driver_path
+    driver_path=$(dirname "$(dpkg -L lcdproc-extra-drivers 2>/dev/null | grep '/hd44780.so$' | head -n1)")
+    local config=$work/LCDd-$wiring.conf
     cat >"$config" <<CONF
 [server]
 DriverPath=$driver_path/
 Driver=hd44780
 Bind=127.0.0.1
-Port=$((20000 + RANDOM % 20000))
+Port=$(free_tcp_port)
 ReportToSyslog=no
 Foreground=yes
 
@@ -88,6 +101,10 @@ CONF
         "$work/$wiring.err" || fail "$wiring: no strobe figures"
     [ "$failures" -eq 0 ] || show "$wiring"
     grep "^veldrin-sim: " "$work/$wiring.err" | tail -n 3
-done
+}
 
+scenario_Winamp() { lcdd_on winamp; }
+scenario_FourBit() { lcdd_on 4bit; }
+
+run_scenario "$@"
 all_checks_passed
