@@ -49,7 +49,7 @@ std::wstring Wide(std::string_view text) {
     return Utf16Of(std::string(text));
 }
 
-void Place(HWND control, const panel::Place& place, UINT dpi) {
+void Place(HWND control, const Rect& place, UINT dpi) {
     const RECT rect = ScaledRect(place, dpi);
     ::MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  TRUE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/core/Rect.h"
+
 #include "module/CharacterRom.h"
 
 #include <cstdint>
@@ -31,13 +33,6 @@ inline constexpr std::uint32_t LitDot = 0x223012;
 // The controller switches the blinking cell every 409.6 ms / 2 at 250 kHz;
 // a window's timer runs to the millisecond.
 inline constexpr int BlinkHalfPeriodMs = 205;
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct Size {
     int width = 0;

@@ -2,6 +2,8 @@
 
 #include "simulator/qt/ModuleViewAccessible.h"
 
+#include "panel/qt/QtRect.h"
+
 #include "module/EmulatedModule.h"
 
 #include <QAccessible>
@@ -46,8 +48,7 @@ QSize ModuleView::minimumSizeHint() const {
 }
 
 QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
-    const glass::Rect dot = glass::DotRect(row, column, dotRow, dotColumn, dotRows);
-    return {dot.left, dot.top, dot.width, dot.height};
+    return ToQRect(glass::DotRect(row, column, dotRow, dotColumn, dotRows));
 }
 
 bool ModuleView::BlinkTimerRunning() const {

@@ -38,7 +38,7 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-FrameRect Frame(const RECT& rect) {
+Rect Frame(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
