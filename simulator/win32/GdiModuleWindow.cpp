@@ -13,7 +13,6 @@
 
 #include "module/EmulatedModule.h"
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -204,7 +203,7 @@ void GdiModuleWindow::Paint() {
     ::EndPaint(window_, &paint);
 }
 
-LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case ModuleChanged:
         changePending_ = false;
@@ -249,35 +248,24 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::PostQuitMessage(0);
         }
         return 0;
-    case WM_NCDESTROY: {
-        const HWND closing = window_;
-        window_ = nullptr;
-        return ::DefWindowProcW(closing, message, wParam, lParam);
-    }
     default:
-        break;
+        return std::nullopt;
     }
-    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 void GdiModuleWindow::Attach(HWND window) {
     window_ = window;
 }
 
-LRESULT GdiModuleWindow::Route(UINT message, WPARAM wParam, LPARAM lParam) {
-    // No exception may cross into Windows: one from the module or the echo
-    // ends the program with its message, as the panel's handlers do.
-    try {
-        return OnMessage(message, wParam, lParam);
-    } catch (const std::exception& exception) {
-        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
-                                       nullptr);
-    } catch (...) {
-        Win32MessageBoxErrorReporter()("veldrin-sim stopped: an error of unknown kind was raised.",
-                                       nullptr);
-    }
+void GdiModuleWindow::Detach() {
+    window_ = nullptr;
+}
+
+void GdiModuleWindow::Stop(const char* reason) {
+    // An error from the module or the echo ends the program with its message,
+    // as the panel's handlers do.
+    Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + reason, nullptr);
     ::PostQuitMessage(1);
-    return 0;
 }
 
 } // namespace veldrin::sim

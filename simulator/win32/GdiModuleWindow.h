@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace veldrin::module {
@@ -52,10 +53,11 @@ public:
 
     // For OwnedWindowProcedure.
     void Attach(HWND window);
-    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Detach();
+    void Stop(const char* reason);
 
 private:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // The font and the scale for a monitor of `dpi`.
     void UseDpi(UINT dpi);
     void Refresh();
