@@ -45,7 +45,8 @@ Rect Frame(const RECT& rect) {
 
 GdiModuleWindow::GdiModuleWindow(module::EmulatedModule& module, std::function<void()> changed,
                                  Behaviour behaviour)
-    : module_(module), changed_(std::move(changed)), behaviour_(behaviour) {
+    : module_(module), changed_(std::move(changed)), behaviour_(behaviour),
+      blink_(module.Options().oscillatorKhz) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = OwnedWindowProcedure<GdiModuleWindow>;
@@ -128,14 +129,15 @@ void GdiModuleWindow::ShowBesideOnceRunning(HWND panel) {
 }
 
 void GdiModuleWindow::Refresh() {
-    const bool blinking = glass::Blinking(module_);
-    if (blinking && !blinkTimerRunning_) {
-        blinkBlockShown_ = true;
-        ::SetTimer(window_, BlinkTimer, glass::BlinkHalfPeriodMs, nullptr);
-        blinkTimerRunning_ = true;
-    } else if (!blinking && blinkTimerRunning_) {
+    switch (blink_.Follow(module_)) {
+    case glass::CursorBlink::TimerChange::Start:
+        ::SetTimer(window_, BlinkTimer, static_cast<UINT>(blink_.TimerInterval().count()), nullptr);
+        break;
+    case glass::CursorBlink::TimerChange::Stop:
         ::KillTimer(window_, BlinkTimer);
-        blinkTimerRunning_ = false;
+        break;
+    case glass::CursorBlink::TimerChange::Keep:
+        break;
     }
     const std::wstring status = Utf16Of(StatusLine(module_));
     if (status != status_) {
@@ -175,7 +177,7 @@ void GdiModuleWindow::Fit() {
 void GdiModuleWindow::Paint() {
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(window_, &paint);
-    const glass::Pixels pixels = glass::GlassPixels(module_, blinkBlockShown_);
+    const glass::Pixels pixels = glass::GlassPixels(module_, blink_.BlockShown());
     // The pixels are 0xRRGGBB words, as a 32-bit DIB holds them; a negative
     // height puts the first row at the top.
     BITMAPINFO bitmap{};
@@ -220,7 +222,7 @@ std::optional<LRESULT> GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, L
         return 0;
     case WM_TIMER:
         if (wParam == BlinkTimer) {
-            blinkBlockShown_ = !blinkBlockShown_;
+            blink_.Tick();
             ::InvalidateRect(window_, nullptr, FALSE);
         } else if (wParam == QuietTimer) {
             ::KillTimer(window_, QuietTimer);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulator/core/CursorBlink.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -74,8 +76,7 @@ private:
     UINT dpi_ = 96;
     std::wstring status_;
     bool changePending_ = false;
-    bool blinkBlockShown_ = true;
-    bool blinkTimerRunning_ = false;
+    glass::CursorBlink blink_;
 };
 
 } // namespace veldrin::sim
