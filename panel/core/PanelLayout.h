@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/core/Rect.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -22,13 +24,6 @@ inline constexpr Rgb Cyan{0, 255, 255};
 // least 6.7:1), whatever colours the desktop's theme gives text.
 inline constexpr Rgb CaptionColour{0, 0, 0};
 
-struct Place {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
 inline constexpr std::string_view WindowCaption = "Veldrin";
 inline constexpr int ClientWidth = 474;
 inline constexpr int ClientHeight = 145;
@@ -50,7 +45,7 @@ inline constexpr std::u32string_view LoadText = U"Send this data.";
 struct ButtonLayout {
     std::string_view name;
     std::string_view caption;
-    Place place;
+    Rect place;
     Rgb background;
 };
 
@@ -65,14 +60,14 @@ inline constexpr ButtonLayout InitializeButton{
     "Initialize", "Initialize LCD", {24, 88, 73, 33}, Cyan};
 
 inline constexpr std::string_view TextBoxName = "Text1";
-inline constexpr Place TextBoxPlace{24, 48, 337, 19};
+inline constexpr Rect TextBoxPlace{24, 48, 337, 19};
 
 enum class LabelAlignment { Left, Centre };
 
 struct LabelLayout {
     std::string_view name;
     std::string_view caption;
-    Place place;
+    Rect place;
     LabelAlignment alignment;
 };
 
@@ -83,7 +78,7 @@ inline constexpr LabelLayout Label1Layout{
 
 // The frame around the controls: an unfilled outline, a solid line 3 pixels wide.
 inline constexpr std::string_view OutlineName = "Shape1";
-inline constexpr Place OutlinePlace{8, 24, 457, 113};
+inline constexpr Rect OutlinePlace{8, 24, 457, 113};
 inline constexpr int OutlineLineWidth = 3;
 
 // Tab and Shift+Tab move through these in this order; the first has the

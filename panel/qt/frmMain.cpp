@@ -5,6 +5,7 @@
 #include "panel/qt/CaptionButton.h"
 #include "panel/qt/CharacterLimitValidator.h"
 #include "panel/qt/PanelIcon.h"
+#include "panel/qt/QtRect.h"
 #include "panel/qt/RectangleOutline.h"
 
 #include <QCloseEvent>
@@ -20,10 +21,6 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QRect Rect(const panel::Place& place) {
-    return {place.left, place.top, place.width, place.height};
-}
-
 QColor Colour(const panel::Rgb& rgb) {
     return {rgb.red, rgb.green, rgb.blue};
 }
@@ -31,7 +28,7 @@ QColor Colour(const panel::Rgb& rgb) {
 CaptionButton* MakeButton(QWidget* window, const panel::ButtonLayout& layout) {
     auto* button = new CaptionButton(Text(layout.caption), window);
     button->setObjectName(Text(layout.name));
-    button->setGeometry(Rect(layout.place));
+    button->setGeometry(ToQRect(layout.place));
     // Under the Fusion style the bevel is drawn in the Button role. The
     // caption's colour goes with the fill, not with the desktop's theme: a
     // dark theme's light text would vanish on yellow and cyan.
@@ -48,7 +45,7 @@ CaptionButton* MakeButton(QWidget* window, const panel::ButtonLayout& layout) {
 QLabel* MakeLabel(QWidget* window, const panel::LabelLayout& layout) {
     auto* label = new QLabel(Text(layout.caption), window);
     label->setObjectName(Text(layout.name));
-    label->setGeometry(Rect(layout.place));
+    label->setGeometry(ToQRect(layout.place));
     const Qt::Alignment across =
         layout.alignment == panel::LabelAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
     label->setAlignment(across | Qt::AlignVCenter);
@@ -105,7 +102,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
     // Empty until the load fills it; nothing reacts to its changes or keys.
     Text1 = new QLineEdit(this);
     Text1->setObjectName(Text(panel::TextBoxName));
-    Text1->setGeometry(Rect(panel::TextBoxPlace));
+    Text1->setGeometry(ToQRect(panel::TextBoxPlace));
     Text1->setValidator(new CharacterLimitValidator(panel::TextCharacters, Text1));
 
     Send = MakeButton(this, panel::SendButton);
@@ -124,7 +121,7 @@ frmMain::frmMain(PortWriter& port, HighResolutionCounter& counter,
     // beneath everything else.
     Shape1 = new RectangleOutline(panel::OutlineLineWidth, this);
     Shape1->setObjectName(Text(panel::OutlineName));
-    Shape1->setGeometry(Rect(panel::OutlinePlace));
+    Shape1->setGeometry(ToQRect(panel::OutlinePlace));
     Shape1->lower();
 
     QWidget* previous = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/core/PanelLayout.h"
+#include "panel/core/Rect.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ inline constexpr UINT LayoutDpi = 96;
 // Left, top, right and bottom of a place of the layout at `dpi`: each edge
 // scaled, so neighbouring controls stay exactly as far apart as the layout
 // has them.
-[[nodiscard]] inline RECT ScaledRect(const panel::Place& place, UINT dpi) {
+[[nodiscard]] inline RECT ScaledRect(const Rect& place, UINT dpi) {
     return {Scaled(place.left, dpi), Scaled(place.top, dpi), Scaled(place.left + place.width, dpi),
             Scaled(place.top + place.height, dpi)};
 }

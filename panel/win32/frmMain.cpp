@@ -9,7 +9,6 @@
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsErrorText.h"
 
-#include <exception>
 #include <stdexcept>
 
 namespace veldrin {
@@ -49,7 +48,7 @@ std::wstring Wide(std::string_view text) {
     return Utf16Of(std::string(text));
 }
 
-void Place(HWND control, const panel::Place& place, UINT dpi) {
+void Place(HWND control, const Rect& place, UINT dpi) {
     const RECT rect = ScaledRect(place, dpi);
     ::MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  TRUE);
@@ -378,7 +377,7 @@ void frmMain::Paint() {
     ::EndPaint(window_, &paint);
 }
 
-LRESULT frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -430,32 +429,23 @@ LRESULT frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Form_Unload(cancel);
         }
         return 0;
-    case WM_NCDESTROY: {
-        const HWND closing = window_;
-        window_ = nullptr;
-        return ::DefWindowProcW(closing, message, wParam, lParam);
-    }
     default:
-        break;
+        return std::nullopt;
     }
-    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 void frmMain::Attach(HWND window) {
     window_ = window;
 }
 
-LRESULT frmMain::Route(UINT message, WPARAM wParam, LPARAM lParam) {
-    // No exception may cross into Windows: the core catches the handlers'
-    // own; anything else ends the program as they do.
-    try {
-        return OnMessage(message, wParam, lParam);
-    } catch (const std::exception& exception) {
-        ReportFatal(std::string("Veldrin stopped: ") + exception.what());
-    } catch (...) {
-        ReportFatal("Veldrin stopped: an error of unknown kind was raised.");
-    }
-    return 0;
+void frmMain::Detach() {
+    window_ = nullptr;
+}
+
+void frmMain::Stop(const char* reason) {
+    // The core catches the handlers' own errors; anything else ends the
+    // program as they do.
+    ReportFatal(std::string("Veldrin stopped: ") + reason);
 }
 
 } // namespace veldrin

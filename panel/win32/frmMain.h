@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,9 @@ public:
 
     // For OwnedWindowProcedure.
     void Attach(HWND window);
-    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Detach();
+    void Stop(const char* reason);
 
 private:
     struct Button {
@@ -80,7 +83,6 @@ private:
         void (frmMain::*click)();
     };
 
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // Places every control and makes the font for `dpi`.
     void Arrange(UINT dpi);

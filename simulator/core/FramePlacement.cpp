@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace veldrin::sim {
 
@@ -11,7 +12,7 @@ constexpr int Gap = 32; // pixels between the two frames
 
 // Moves `place` into `available` as far as it fits; a window larger than the
 // area keeps its top left on it, so its title bar stays reachable.
-FrameRect KeptOn(FrameRect place, const FrameRect& available) {
+Rect KeptOn(Rect place, const Rect& available) {
     place.left = std::max(available.left,
                           std::min(place.left, available.left + available.width - place.width));
     place.top = std::max(available.top,
@@ -19,7 +20,7 @@ FrameRect KeptOn(FrameRect place, const FrameRect& available) {
     return place;
 }
 
-std::int64_t OverlapArea(const FrameRect& a, const FrameRect& b) {
+std::int64_t OverlapArea(const Rect& a, const Rect& b) {
     const int width = std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
     const int height = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
     return width <= 0 || height <= 0 ? 0 : std::int64_t{width} * height;
@@ -27,8 +28,8 @@ std::int64_t OverlapArea(const FrameRect& a, const FrameRect& b) {
 
 } // namespace
 
-FramePoint ModuleFramePlace(const FrameRect& panelFrame, const FrameRect& moduleFrame,
-                            const FrameRect& available) {
+FramePoint ModuleFramePlace(const Rect& panelFrame, const Rect& moduleFrame,
+                            const Rect& available) {
     const int width = moduleFrame.width;
     const int height = moduleFrame.height;
     const int centredLeft = panelFrame.left + (panelFrame.width - width) / 2;
@@ -40,10 +41,10 @@ FramePoint ModuleFramePlace(const FrameRect& panelFrame, const FrameRect& module
         FramePoint{centredLeft, panelFrame.top - Gap - height},            // above
     };
 
-    FrameRect best;
+    Rect best;
     std::int64_t bestOverlap = -1;
     for (const FramePoint& topLeft : wanted) {
-        const FrameRect place = KeptOn({topLeft.x, topLeft.y, width, height}, available);
+        const Rect place = KeptOn({topLeft.x, topLeft.y, width, height}, available);
         const std::int64_t overlap = OverlapArea(place, panelFrame);
         if (overlap == 0) {
             return {place.left, place.top};

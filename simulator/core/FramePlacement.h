@@ -1,16 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "panel/core/Rect.h"
 
 namespace veldrin::sim {
-
-// A window's frame on the desktop, in pixels, the left and top edges inside.
-struct FrameRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct FramePoint {
     int x = 0;
@@ -18,17 +10,18 @@ struct FramePoint {
     friend bool operator==(const FramePoint&, const FramePoint&) = default;
 };
 
-// Where the module's window opens beside the panel, frames included: the top
-// left of its frame, given the panel's frame, the module window's frame size
-// (width and height of `moduleFrame`; its place is not used) and the
-// available area of the panel's screen (without its panels and docks).
+// Where the module's window opens beside the panel, frames included, in the
+// desktop's pixels: the top left of its frame, given the panel's frame, the
+// module window's frame size (width and height of `moduleFrame`; its place is
+// not used) and the available area of the panel's screen (without its panels
+// and docks).
 //
 // It tries below the panel, then right of it, left of it and above it, each a
 // gap away and centred on the panel along the other side, and keeps each on
 // the available area. The first that covers no part of the panel's frame
 // wins. On a screen too small for both windows side by side, the place that
 // covers the least of the panel does.
-[[nodiscard]] FramePoint ModuleFramePlace(const FrameRect& panelFrame, const FrameRect& moduleFrame,
-                                          const FrameRect& available);
+[[nodiscard]] FramePoint ModuleFramePlace(const Rect& panelFrame, const Rect& moduleFrame,
+                                          const Rect& available);
 
 } // namespace veldrin::sim

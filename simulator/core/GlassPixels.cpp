@@ -1,5 +1,7 @@
 #include "simulator/core/GlassPixels.h"
 
+#include "simulator/core/CursorBlink.h"
+
 #include "module/EmulatedModule.h"
 
 #include <algorithm>
@@ -50,15 +52,6 @@ Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
             Inset + row * (CellHeight(dotRows) + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
 }
 
-bool Blinking(const module::EmulatedModule& module) {
-    const auto cursor = module.Cursor();
-    if (!cursor) {
-        return false;
-    }
-    const module::ControllerState& state = module.StateOfRow(cursor->row);
-    return state.displayOn && state.blinkOn;
-}
-
 module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
                             std::uint8_t code, bool blinkBlockShown) {
     const module::ControllerState& state = module.StateOfRow(row);
@@ -71,7 +64,7 @@ module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int c
         if (state.cursorOn) {
             glyph[cursorRow] = FullDotRow;
         }
-        if (state.blinkOn && blinkBlockShown) {
+        if (blinkBlockShown && CellBlinks(module, row, column)) {
             std::fill(glyph.begin(), glyph.begin() + cursorRow + 1, FullDotRow);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/core/Rect.h"
+
 #include "module/CharacterRom.h"
 
 #include <cstdint>
@@ -17,9 +19,9 @@ namespace veldrin::sim {
 // cells, dark dots lit on a green panel in a dark bezel. Each cell shows the
 // glyph of its character code from the character ROM or the CGRAM; the
 // cursor adds the underline on the row below the glyph, and blink alternates
-// the cell with a fully lit block. With the display off (each half of a 40x4
-// module by its own controller) no dot is lit. Both module windows draw these
-// pixels as they are.
+// the cell with a fully lit block (see CursorBlink). With the display off
+// (each half of a 40x4 module by its own controller) no dot is lit. Both
+// module windows draw these pixels as they are.
 namespace glass {
 
 // Colours as 0xRRGGBB.
@@ -27,17 +29,6 @@ inline constexpr std::uint32_t Bezel = 0x2a2d2a;
 inline constexpr std::uint32_t Glass = 0x9cc03a;
 inline constexpr std::uint32_t UnlitDot = 0x8eb233;
 inline constexpr std::uint32_t LitDot = 0x223012;
-
-// The controller switches the blinking cell every 409.6 ms / 2 at 250 kHz;
-// a window's timer runs to the millisecond.
-inline constexpr int BlinkHalfPeriodMs = 205;
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct Size {
     int width = 0;
@@ -51,10 +42,6 @@ struct Size {
 // dotRows 11, see EmulatedModule::DotRows) from the top, dot column 0-4 from
 // the left.
 [[nodiscard]] Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows = 8);
-
-// Whether a blinking cursor is on screen, so the window runs its blink timer
-// only while it is and an idle panel costs no time.
-[[nodiscard]] bool Blinking(const module::EmulatedModule& module);
 
 // The dots one cell shows, with the cursor's underline and, in the blink's
 // block phase, the lit block.

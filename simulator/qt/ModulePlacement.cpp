@@ -2,20 +2,15 @@
 
 #include "simulator/core/FramePlacement.h"
 
+#include "panel/qt/QtRect.h"
+
 namespace veldrin::sim {
-
-namespace {
-
-FrameRect Frame(const QRect& rect) {
-    return {rect.left(), rect.top(), rect.width(), rect.height()};
-}
-
-} // namespace
 
 QPoint ModuleFramePosition(const QRect& panelFrame, const QSize& moduleFrame,
                            const QRect& available) {
-    const FramePoint place = ModuleFramePlace(
-        Frame(panelFrame), {0, 0, moduleFrame.width(), moduleFrame.height()}, Frame(available));
+    const FramePoint place =
+        ModuleFramePlace(FromQRect(panelFrame), {0, 0, moduleFrame.width(), moduleFrame.height()},
+                         FromQRect(available));
     return {place.x, place.y};
 }
 

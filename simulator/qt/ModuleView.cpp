@@ -2,6 +2,8 @@
 
 #include "simulator/qt/ModuleViewAccessible.h"
 
+#include "panel/qt/QtRect.h"
+
 #include "module/EmulatedModule.h"
 
 #include <QAccessible>
@@ -10,16 +12,16 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace veldrin::sim {
 
 ModuleView::ModuleView(const module::EmulatedModule& module, QWidget* parent)
-    : QWidget(parent), module_(module), blinkTimer_(new QTimer(this)) {
+    : QWidget(parent), module_(module), blink_(module.Options().oscillatorKhz),
+      blinkTimer_(new QTimer(this)) {
     ModuleViewAccessible::Install();
     setFixedSize(sizeHint()); // the module's width never changes
     setAttribute(Qt::WA_OpaquePaintEvent);
-    blinkTimer_->setInterval(std::chrono::milliseconds(glass::BlinkHalfPeriodMs));
+    blinkTimer_->setInterval(blink_.TimerInterval());
     blinkTimer_->setTimerType(Qt::PreciseTimer);
     connect(blinkTimer_, &QTimer::timeout, this, &ModuleView::ToggleBlinkPhase);
     linesAnnounced_ = VisibleLines(); // a new view is read as it is, not announced
@@ -46,8 +48,7 @@ QSize ModuleView::minimumSizeHint() const {
 }
 
 QRect ModuleView::DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
-    const glass::Rect dot = glass::DotRect(row, column, dotRow, dotColumn, dotRows);
-    return {dot.left, dot.top, dot.width, dot.height};
+    return ToQRect(glass::DotRect(row, column, dotRow, dotColumn, dotRows));
 }
 
 bool ModuleView::BlinkTimerRunning() const {
@@ -63,12 +64,15 @@ QString ModuleView::VisibleLines() const {
 }
 
 void ModuleView::Refresh() {
-    const bool blinking = glass::Blinking(module_);
-    if (blinking && !blinkTimer_->isActive()) {
-        blinkBlockShown_ = true;
+    switch (blink_.Follow(module_)) {
+    case glass::CursorBlink::TimerChange::Start:
         blinkTimer_->start();
-    } else if (!blinking) {
+        break;
+    case glass::CursorBlink::TimerChange::Stop:
         blinkTimer_->stop();
+        break;
+    case glass::CursorBlink::TimerChange::Keep:
+        break;
     }
     update();
 
@@ -85,12 +89,12 @@ void ModuleView::Refresh() {
 }
 
 void ModuleView::ToggleBlinkPhase() {
-    blinkBlockShown_ = !blinkBlockShown_;
+    blink_.Tick();
     update();
 }
 
 void ModuleView::paintEvent(QPaintEvent*) {
-    const glass::Pixels pixels = glass::GlassPixels(module_, blinkBlockShown_);
+    const glass::Pixels pixels = glass::GlassPixels(module_, blink_.BlockShown());
     // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
     const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
                          pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulator/core/CursorBlink.h"
 #include "simulator/core/GlassPixels.h"
 
 #include <QRgb>
@@ -50,10 +51,11 @@ public:
     [[nodiscard]] QString VisibleLines() const;
 
 public slots:
-    // Redraws from the module's current state; starts the blink timer only
-    // while a blinking cursor is on screen, so an idle panel costs no time.
+    // Redraws from the module's current state; the blink timer runs only
+    // while a blinking cursor is on screen (see glass::CursorBlink).
     void Refresh();
-    // Switches the blinking cell between the block and the character.
+    // The blink timer's tick: the blinking cell switches between the block
+    // and the character.
     void ToggleBlinkPhase();
 
 protected:
@@ -63,8 +65,8 @@ private:
     [[nodiscard]] QSize NaturalSize() const;
 
     const module::EmulatedModule& module_;
+    glass::CursorBlink blink_;
     QTimer* blinkTimer_;
-    bool blinkBlockShown_ = true;
     qreal zoom_ = 1.0;
     QString linesAnnounced_; // what assistive technology was last told
 };

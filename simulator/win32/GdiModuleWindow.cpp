@@ -13,7 +13,6 @@
 
 #include "module/EmulatedModule.h"
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,7 +37,7 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-FrameRect Frame(const RECT& rect) {
+Rect Frame(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -46,7 +45,8 @@ FrameRect Frame(const RECT& rect) {
 
 GdiModuleWindow::GdiModuleWindow(module::EmulatedModule& module, std::function<void()> changed,
                                  Behaviour behaviour)
-    : module_(module), changed_(std::move(changed)), behaviour_(behaviour) {
+    : module_(module), changed_(std::move(changed)), behaviour_(behaviour),
+      blink_(module.Options().oscillatorKhz) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = OwnedWindowProcedure<GdiModuleWindow>;
@@ -129,14 +129,15 @@ void GdiModuleWindow::ShowBesideOnceRunning(HWND panel) {
 }
 
 void GdiModuleWindow::Refresh() {
-    const bool blinking = glass::Blinking(module_);
-    if (blinking && !blinkTimerRunning_) {
-        blinkBlockShown_ = true;
-        ::SetTimer(window_, BlinkTimer, glass::BlinkHalfPeriodMs, nullptr);
-        blinkTimerRunning_ = true;
-    } else if (!blinking && blinkTimerRunning_) {
+    switch (blink_.Follow(module_)) {
+    case glass::CursorBlink::TimerChange::Start:
+        ::SetTimer(window_, BlinkTimer, static_cast<UINT>(blink_.TimerInterval().count()), nullptr);
+        break;
+    case glass::CursorBlink::TimerChange::Stop:
         ::KillTimer(window_, BlinkTimer);
-        blinkTimerRunning_ = false;
+        break;
+    case glass::CursorBlink::TimerChange::Keep:
+        break;
     }
     const std::wstring status = Utf16Of(StatusLine(module_));
     if (status != status_) {
@@ -176,7 +177,7 @@ void GdiModuleWindow::Fit() {
 void GdiModuleWindow::Paint() {
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(window_, &paint);
-    const glass::Pixels pixels = glass::GlassPixels(module_, blinkBlockShown_);
+    const glass::Pixels pixels = glass::GlassPixels(module_, blink_.BlockShown());
     // The pixels are 0xRRGGBB words, as a 32-bit DIB holds them; a negative
     // height puts the first row at the top.
     BITMAPINFO bitmap{};
@@ -204,7 +205,7 @@ void GdiModuleWindow::Paint() {
     ::EndPaint(window_, &paint);
 }
 
-LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case ModuleChanged:
         changePending_ = false;
@@ -221,7 +222,7 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         if (wParam == BlinkTimer) {
-            blinkBlockShown_ = !blinkBlockShown_;
+            blink_.Tick();
             ::InvalidateRect(window_, nullptr, FALSE);
         } else if (wParam == QuietTimer) {
             ::KillTimer(window_, QuietTimer);
@@ -249,35 +250,24 @@ LRESULT GdiModuleWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::PostQuitMessage(0);
         }
         return 0;
-    case WM_NCDESTROY: {
-        const HWND closing = window_;
-        window_ = nullptr;
-        return ::DefWindowProcW(closing, message, wParam, lParam);
-    }
     default:
-        break;
+        return std::nullopt;
     }
-    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 void GdiModuleWindow::Attach(HWND window) {
     window_ = window;
 }
 
-LRESULT GdiModuleWindow::Route(UINT message, WPARAM wParam, LPARAM lParam) {
-    // No exception may cross into Windows: one from the module or the echo
-    // ends the program with its message, as the panel's handlers do.
-    try {
-        return OnMessage(message, wParam, lParam);
-    } catch (const std::exception& exception) {
-        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
-                                       nullptr);
-    } catch (...) {
-        Win32MessageBoxErrorReporter()("veldrin-sim stopped: an error of unknown kind was raised.",
-                                       nullptr);
-    }
+void GdiModuleWindow::Detach() {
+    window_ = nullptr;
+}
+
+void GdiModuleWindow::Stop(const char* reason) {
+    // An error from the module or the echo ends the program with its message,
+    // as the panel's handlers do.
+    Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + reason, nullptr);
     ::PostQuitMessage(1);
-    return 0;
 }
 
 } // namespace veldrin::sim

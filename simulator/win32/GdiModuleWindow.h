@@ -1,8 +1,11 @@
 #pragma once
 
+#include "simulator/core/CursorBlink.h"
+
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace veldrin::module {
@@ -52,10 +55,11 @@ public:
 
     // For OwnedWindowProcedure.
     void Attach(HWND window);
-    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Detach();
+    void Stop(const char* reason);
 
 private:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // The font and the scale for a monitor of `dpi`.
     void UseDpi(UINT dpi);
     void Refresh();
@@ -72,8 +76,7 @@ private:
     UINT dpi_ = 96;
     std::wstring status_;
     bool changePending_ = false;
-    bool blinkBlockShown_ = true;
-    bool blinkTimerRunning_ = false;
+    glass::CursorBlink blink_;
 };
 
 } // namespace veldrin::sim

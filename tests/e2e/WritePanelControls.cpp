@@ -13,7 +13,7 @@
 
 namespace {
 
-void PrintPlace(std::string_view name, const veldrin::panel::Place& place) {
+void PrintPlace(std::string_view name, const veldrin::Rect& place) {
     std::printf("    [%.*s]=\"%d %d %d %d\"\n", static_cast<int>(name.size()), name.data(),
                 place.left, place.top, place.width, place.height);
 }

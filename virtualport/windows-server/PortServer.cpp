@@ -4,7 +4,6 @@
 #include "platform/windows/OwnedWindowProcedure.h"
 #include "platform/windows/WindowsErrorText.h"
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -83,8 +82,8 @@ void PortServer::Release() {
         pipe_ = INVALID_HANDLE_VALUE;
     }
     if (window_ != nullptr) {
+        // Detach forgets the handle.
         ::DestroyWindow(window_);
-        window_ = nullptr;
     }
 }
 
@@ -198,20 +197,22 @@ void PortServer::Attach(HWND window) {
     window_ = window;
 }
 
-LRESULT PortServer::Route(UINT message, WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> PortServer::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     if (message != CallsArrived) {
-        return ::DefWindowProcW(window_, message, wParam, lParam);
+        return std::nullopt;
     }
-    // No exception may cross into Windows: one from the module ends the
-    // program with its message.
-    try {
-        CarryOutArrived();
-    } catch (const std::exception& exception) {
-        Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + exception.what(),
-                                       nullptr);
-        ::PostQuitMessage(1);
-    }
+    CarryOutArrived();
     return 0;
+}
+
+void PortServer::Detach() {
+    window_ = nullptr;
+}
+
+void PortServer::Stop(const char* reason) {
+    // An error from the module ends the program with its message.
+    Win32MessageBoxErrorReporter()(std::string("veldrin-sim stopped: ") + reason, nullptr);
+    ::PostQuitMessage(1);
 }
 
 } // namespace veldrin::virtualport

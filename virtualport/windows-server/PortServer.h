@@ -34,7 +34,9 @@ public:
 
     // For OwnedWindowProcedure.
     void Attach(HWND window);
-    LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Detach();
+    void Stop(const char* reason);
 
 private:
     // Stops the thread and gives back what the server holds.

@@ -92,7 +92,7 @@ Glyph DrawnGlyph(const Picture& picture, std::pair<int, int> origin, int row, in
     Glyph glyph{};
     for (int dotRow = 0; dotRow < 8; ++dotRow) {
         for (int dotColumn = 0; dotColumn < 5; ++dotColumn) {
-            const glass::Rect dot = glass::DotRect(row, column, dotRow, dotColumn);
+            const veldrin::Rect dot = glass::DotRect(row, column, dotRow, dotColumn);
             const std::uint32_t colour = picture.At(origin.first + dot.left + dot.width / 2,
                                                     origin.second + dot.top + dot.height / 2);
             if (colour != glass::LitDot && colour != glass::UnlitDot) {
