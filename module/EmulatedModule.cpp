@@ -69,6 +69,9 @@ struct EmulatedModule::Parts final : ModuleSide {
         if (trace) {
             trace->Record(timeNs, pins);
         }
+        if (pinListener != nullptr) {
+            pinListener->OnPins(timeNs, pins);
+        }
         last = pins;
         lastNs = timeNs;
         const BusLines lines = LinesOn(options.wiring, pins);
@@ -156,6 +159,7 @@ struct EmulatedModule::Parts final : ModuleSide {
     PinLevels last{0x00, ControlPinsFor(InvertedControlBits)};
     std::int64_t lastNs = 0;
     std::function<void()> listener;
+    PinListener* pinListener = nullptr;
     std::optional<PinTrace> trace;
     EmulatedPort port;
     module::ProgramPort programPort; // the class, not EmulatedModule::ProgramPort()
@@ -245,6 +249,10 @@ std::vector<std::string> EmulatedModule::Unsupported() const {
 
 void EmulatedModule::SetChangeListener(std::function<void()> listener) {
     parts_->listener = std::move(listener);
+}
+
+void EmulatedModule::SetPinListener(PinListener* listener) {
+    parts_->pinListener = listener;
 }
 
 void EmulatedModule::StartTrace(std::ostream& out) {

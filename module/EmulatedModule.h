@@ -25,6 +25,7 @@ namespace veldrin::module {
 class EmulatedPort;
 class BusTimingChecker;
 class Hd44780;
+class PinListener;
 class PinTrace;
 
 // A whole simulated module on the parallel port: the port side that turns
@@ -85,6 +86,9 @@ public:
 
     // Called (on the writer's thread) after every write that changed anything a view shows.
     void SetChangeListener(std::function<void()> listener);
+    // Told of the connector's pins after every port write, as the module
+    // takes them (the pins the trace records); none when null.
+    void SetPinListener(PinListener* listener);
 
     // Writes the pin trace as a VCD to the stream from now on, one change per port write.
     void StartTrace(std::ostream& out);

@@ -1,43 +1,30 @@
 #pragma once
 
+#include "module/EmulatedPort.h"
+#include "module/Wiring.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace veldrin::sim {
 
 // The shortest E pulse (rise to fall) and the shortest gap between two
-// pulses (fall to the next rise) of a run, from E's level at each write.
-class EnablePulses {
+// pulses (fall to the next rise) of a run, from the pins the module takes at
+// each port write (EmulatedModule::SetPinListener), with E where the cable
+// puts it.
+class EnablePulses final : public module::PinListener {
 public:
-    void Observe(std::int64_t timeNs, bool enableHigh) {
-        if (enableHigh == high_) {
-            return;
-        }
-        high_ = enableHigh;
-        if (enableHigh) {
-            if (lastFallNs_) {
-                Shorten(shortestGapNs_, timeNs - *lastFallNs_);
-            }
-            riseNs_ = timeNs;
-        } else {
-            if (riseNs_) {
-                Shorten(shortestPulseNs_, timeNs - *riseNs_);
-            }
-            lastFallNs_ = timeNs;
-        }
-    }
+    explicit EnablePulses(module::Wiring wiring);
+
+    void OnPins(std::int64_t timeNs, module::PinLevels pins) override;
 
     [[nodiscard]] std::optional<std::int64_t> ShortestPulseNs() const { return shortestPulseNs_; }
     [[nodiscard]] std::optional<std::int64_t> ShortestGapNs() const { return shortestGapNs_; }
+    // E is high now: the run left it so.
     [[nodiscard]] bool High() const { return high_; }
 
 private:
-    static void Shorten(std::optional<std::int64_t>& shortest, std::int64_t ns) {
-        if (!shortest || ns < *shortest) {
-            shortest = ns;
-        }
-    }
-
+    module::Wiring wiring_;
     bool high_ = false;
     std::optional<std::int64_t> riseNs_;
     std::optional<std::int64_t> lastFallNs_;

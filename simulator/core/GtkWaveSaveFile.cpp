@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 namespace veldrin::sim {
@@ -29,6 +28,16 @@ constexpr double ZoomFullFactor = 0.3233 * 1.05;
 
 // The trace's scopes as PinTrace writes them.
 constexpr const char* Bus = "emulated_module.bus.";
+
+// The paths are UTF-8 on every platform (Windows' own are UTF-16).
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::u8string(utf8.begin(), utf8.end());
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 } // namespace
 
@@ -68,7 +77,7 @@ std::string GtkWaveSaveText(const std::string& tracePath, std::int64_t endNs) {
 }
 
 std::optional<std::int64_t> LastTraceTime(const std::string& tracePath) {
-    std::ifstream trace(tracePath, std::ios::binary);
+    std::ifstream trace(PathOf(tracePath), std::ios::binary);
     if (!trace) {
         return std::nullopt;
     }
@@ -95,29 +104,29 @@ std::optional<std::int64_t> LastTraceTime(const std::string& tracePath) {
     return last;
 }
 
-bool WriteGtkWaveSaveFile(const std::string& tracePath) {
+std::optional<std::string> WriteGtkWaveSaveFile(const std::string& tracePath) {
     // A trace sent to a pipe or a device has no folder to sit in.
     std::error_code typeError;
-    if (!std::filesystem::is_regular_file(tracePath, typeError)) {
-        return true;
+    if (!std::filesystem::is_regular_file(PathOf(tracePath), typeError)) {
+        return std::nullopt;
     }
     const std::string savePath = GtkWaveSavePath(tracePath);
     const auto endNs = LastTraceTime(tracePath);
     std::error_code absoluteError;
-    const std::filesystem::path absolute = std::filesystem::absolute(tracePath, absoluteError);
-    std::ofstream save(savePath, std::ios::out | std::ios::trunc);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(PathOf(tracePath), absoluteError);
+    std::ofstream save(PathOf(savePath), std::ios::out | std::ios::trunc);
     if (save) {
         errno = 0;
-        save << GtkWaveSaveText(absoluteError ? tracePath : absolute.string(), endNs.value_or(0));
+        save << GtkWaveSaveText(absoluteError ? tracePath : Utf8Of(absolute), endNs.value_or(0));
         save.close();
     }
     if (!save) {
-        std::cerr << "veldrin-sim: cannot write the GTKWave save file '" << savePath << "'"
-                  << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
-                  << "; the pin trace itself is whole" << std::endl;
-        return false;
+        return "veldrin-sim: cannot write the GTKWave save file '" + savePath + "'" +
+               (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) +
+               "; the pin trace itself is whole";
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace veldrin::sim

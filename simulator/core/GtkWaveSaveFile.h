@@ -19,12 +19,12 @@ namespace veldrin::sim {
 [[nodiscard]] std::string GtkWaveSaveText(const std::string& tracePath, std::int64_t endNs);
 
 // The trace's last timestamp (its "#N" lines), read from its end; none when
-// the file cannot be read or holds none.
+// the file cannot be read or holds none. The path is UTF-8.
 [[nodiscard]] std::optional<std::int64_t> LastTraceTime(const std::string& tracePath);
 
 // Writes the save file beside the trace, where the trace is an ordinary
-// file; on failure says so on standard error (the trace itself is whole) and
-// returns false.
-bool WriteGtkWaveSaveFile(const std::string& tracePath);
+// file; where it cannot, returns the message that says so (the trace itself
+// is whole). Paths are UTF-8.
+[[nodiscard]] std::optional<std::string> WriteGtkWaveSaveFile(const std::string& tracePath);
 
 } // namespace veldrin::sim

@@ -1,6 +1,6 @@
 #include "simulator/qt/Simulator.h"
 
-#include "simulator/core/GtkWaveSaveFile.h"
+#include "simulator/qt/PosixTraceFile.h"
 
 #include "panel/qt/RunPanel.h"
 #include "platform/linux/ClosingSignals.h"
@@ -12,8 +12,17 @@ namespace veldrin::sim {
 
 Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet,
                      ClosingSignals& closingSignals)
-    : options_(options), module_(counter_, options.module), changes_(module_),
-      panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
+    : options_(options), module_(counter_, options.module),
+      trace_(
+          module_, options.vcdPath, OpenPosixTraceFile,
+          [](const std::string& message) { std::cerr << message << std::endl; },
+          // The run ends in order, through the panel's closing, once the
+          // handler that is running has returned; Run then gives status 1.
+          [this] {
+              QMetaObject::invokeMethod(
+                  &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
+          }),
+      changes_(module_), panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
       moduleWindow_(module_, changes_), lines_(STDOUT_FILENO),
       echo_(module_, changes_, lines_.Stream(), std::cerr),
       closer_({closingSignals.Descriptor(), [&closingSignals] { return closingSignals.Arrived(); },
@@ -30,50 +39,21 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
     // by a signal leaves every finished operation in the trace.
     QObject::connect(&panel_, &frmMain::OperationFinished, &changes_, [this] {
         changes_.OperationFinished();
-        FlushTrace();
+        trace_.Flush();
     });
 }
 
 int Simulator::Run() {
-    if (options_.vcdPath) {
-        // The trace starts before the load, so it holds the whole initialisation.
-        try {
-            trace_.emplace(*options_.vcdPath);
-        } catch (const TraceFile::Unavailable& unavailable) {
-            std::cerr << unavailable.what() << std::endl;
-            return 1;
-        }
-        module_.StartTrace(trace_->Stream());
-        // A file that takes nothing (a full disk, /dev/full) shows before the
-        // panel does.
-        if (!FlushTrace()) {
-            return 1;
-        }
+    // The trace starts before the load, so it holds the whole initialisation;
+    // a file that takes nothing (a full disk, /dev/full) shows before the
+    // panel does.
+    if (const auto refused = trace_.Start()) {
+        std::cerr << *refused << std::endl;
+        return 1;
     }
     const int status = RunPanel(panel_);
-    if (trace_) {
-        module_.StopTrace();
-        if (FlushTrace()) {
-            WriteGtkWaveSaveFile(*options_.vcdPath);
-        }
-    }
-    return traceFailed_ ? 1 : status;
-}
-
-bool Simulator::FlushTrace() {
-    if (!trace_ || traceFailed_) {
-        return !traceFailed_;
-    }
-    if (trace_->Flush()) {
-        return true;
-    }
-    traceFailed_ = true;
-    std::cerr << TraceWriteFailureMessage(*options_.vcdPath, trace_->Error()) << std::endl;
-    // The run ends in order, through the panel's closing, once the handler
-    // that is running has returned; Run then gives status 1.
-    QMetaObject::invokeMethod(
-        &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
-    return false;
+    trace_.Finish();
+    return trace_.Failed() ? 1 : status;
 }
 
 } // namespace veldrin::sim

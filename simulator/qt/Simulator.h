@@ -1,10 +1,10 @@
 #pragma once
 
 #include "simulator/core/SimOptions.h"
+#include "simulator/core/TraceSession.h"
 #include "simulator/qt/ModuleChanges.h"
 #include "simulator/qt/ModuleWindow.h"
 #include "simulator/qt/NonBlockingOutput.h"
-#include "simulator/qt/TraceFile.h"
 #include "simulator/qt/VisibleTextEcho.h"
 
 #include "module/EmulatedModule.h"
@@ -12,8 +12,6 @@
 #include "panel/qt/SignalCloser.h"
 #include "panel/qt/frmMain.h"
 #include "platform/linux/MonotonicCounter.h"
-
-#include <optional>
 
 namespace veldrin {
 class ClosingSignals;
@@ -38,14 +36,10 @@ public:
     int Run();
 
 private:
-    // Sends what the trace holds to its file; false, with the message given,
-    // once the file has refused some of it.
-    bool FlushTrace();
-
     SimOptions options_;
     MonotonicCounter counter_;
-    std::optional<TraceFile> trace_;
     module::EmulatedModule module_;
+    TraceSession trace_;
     ModuleChanges changes_;
     frmMain panel_;
     ModuleWindow moduleWindow_;
@@ -53,7 +47,6 @@ private:
     VisibleTextEcho echo_;
     SignalCloser closer_;
     DisplayLossWatch displayLoss_;
-    bool traceFailed_ = false;
 };
 
 } // namespace veldrin::sim
