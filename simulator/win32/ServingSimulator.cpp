@@ -1,6 +1,9 @@
 #include "simulator/win32/ServingSimulator.h"
 
 #include "simulator/win32/OutputFile.h"
+#include "simulator/win32/Win32TraceFile.h"
+
+#include "platform/windows/FatalErrorBox.h"
 
 #include <utility>
 
@@ -17,16 +20,20 @@ constexpr unsigned QuietMs = 100;
 ServingSimulator::ServingSimulator(const SimOptions& options, const StandardStreams& streams,
                                    std::optional<std::string> recordPath)
     : options_(options), streams_(streams), recordPath_(std::move(recordPath)),
-      module_(clock_, options.module), port_(module_, clock_),
-      window_(module_, [this] { Report(); }, {true, QuietMs}),
+      module_(clock_, options.module),
+      trace_(
+          module_, options.vcdPath, OpenWin32TraceFile,
+          [this](const std::string& message) { streams_.WriteError(message + "\n"); },
+          // Closing the window ends the run once the call being served has
+          // been answered; Run then gives status 1.
+          [this] { ::PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }),
+      port_(module_, clock_), window_(module_, [this] { Report(); }, {true, QuietMs}),
       server_([this](const virtualport::PortCall& call) { return CarryOut(call); }) {}
 
 int ServingSimulator::Run() {
-    if (options_.vcdPath) {
-        if (!OpenOutputFile(trace_, *options_.vcdPath, "the pin trace", "--vcd")) {
-            return 1;
-        }
-        module_.StartTrace(trace_);
+    if (const auto refused = trace_.Start()) {
+        Win32MessageBoxErrorReporter()(*refused, nullptr);
+        return 1;
     }
     if (recordPath_ && !OpenOutputFile(record_, *recordPath_, "the call record", "--record")) {
         return 1;
@@ -39,18 +46,17 @@ int ServingSimulator::Run() {
         ::DispatchMessageW(&message);
     }
     Report();
-    bool written = true;
-    for (std::ofstream* file : {&trace_, &record_}) {
-        if (file->is_open()) {
-            file->close();
-            written = written && !file->fail();
-        }
+    trace_.Finish();
+    bool recorded = true;
+    if (record_.is_open()) {
+        record_.close();
+        recorded = !record_.fail();
     }
-    if (!written) {
-        streams_.WriteError("veldrin-sim: the trace or the call record could not be written in "
-                            "full; the disk may be full\n");
+    if (!recorded) {
+        streams_.WriteError("veldrin-sim: the call record could not be written in full; the "
+                            "disk may be full\n");
     }
-    return got < 0 || !written ? 1 : 0;
+    return got < 0 || !recorded || trace_.Failed() ? 1 : 0;
 }
 
 std::uint32_t ServingSimulator::CarryOut(const virtualport::PortCall& call) {
@@ -85,10 +91,9 @@ void ServingSimulator::Report() {
     const EchoReport::Text text = echo_.Next(module_);
     streams_.WriteOutput(text.lines);
     streams_.WriteError(text.diagnostics + port_.TakeStrayWrites());
-    for (std::ofstream* file : {&trace_, &record_}) {
-        if (file->is_open()) {
-            file->flush();
-        }
+    trace_.Flush();
+    if (record_.is_open()) {
+        record_.flush();
     }
 }
 

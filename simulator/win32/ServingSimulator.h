@@ -2,6 +2,7 @@
 
 #include "simulator/core/EchoReport.h"
 #include "simulator/core/SimOptions.h"
+#include "simulator/core/TraceSession.h"
 #include "simulator/win32/GdiModuleWindow.h"
 #include "virtualport/windows-server/PortServer.h"
 #include "virtualport/windows-server/ServedPort.h"
@@ -27,7 +28,8 @@ public:
                      std::optional<std::string> recordPath);
 
     // Returns the program's exit status: 1 when the trace or the record could
-    // not be written.
+    // not be written; a trace cut short ends the run as closing the window
+    // does.
     int Run();
 
 private:
@@ -40,9 +42,9 @@ private:
     const StandardStreams& streams_;
     std::optional<std::string> recordPath_;
     virtualport::PowerOnClock clock_;
-    std::ofstream trace_;
     std::ofstream record_;
     module::EmulatedModule module_;
+    TraceSession trace_;
     virtualport::ServedPort port_;
     EchoReport echo_;
     GdiModuleWindow window_;

@@ -2,14 +2,13 @@
 
 #include "simulator/core/EchoReport.h"
 #include "simulator/core/SimOptions.h"
+#include "simulator/core/TraceSession.h"
 #include "simulator/win32/GdiModuleWindow.h"
 
 #include "module/EmulatedModule.h"
 #include "panel/win32/frmMain.h"
 #include "platform/windows/PerformanceCounter.h"
 #include "platform/windows/StandardStreams.h"
-
-#include <fstream>
 
 namespace veldrin::sim {
 
@@ -26,25 +25,21 @@ public:
 
     // Opens the trace if one was asked for, then loads and runs the panel;
     // returns the program's exit status: 1 also when the trace could not be
-    // written in full.
+    // written in full, which ends the run as closing the panel does.
     int Run();
 
 private:
     // After each display operation: its lines, its diagnostics, its trace.
     void OperationDone();
-    // False, with the message given, once the trace's file has refused some of it.
-    bool FlushTrace();
-    void ReportTraceFailure();
 
     SimOptions options_;
     const StandardStreams& streams_;
     PerformanceCounter counter_;
-    std::ofstream trace_;
     module::EmulatedModule module_;
+    TraceSession trace_;
     EchoReport echo_;
     GdiModuleWindow moduleWindow_;
     frmMain panel_;
-    bool traceFailed_ = false;
 };
 
 } // namespace veldrin::sim

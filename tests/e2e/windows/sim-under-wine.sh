@@ -6,14 +6,15 @@
 # (glass-read). After a check of its options, four runs:
 #   panel         veldrin-sim.exe clicked: the greeting and each button's
 #                 result in the echo and on the glass, the window beside the
-#                 panel
+#                 panel, the pin trace with its GTKWave save file beside it
 #   io-dll        veldrin.exe with the emulated io.dll beside it against
 #                 veldrin-sim.exe --serve: every write the simulator took
 #                 checked against what the panel writes (port-record-check),
 #                 the greeting on the glass, no timing violation
 #   out32-client  a C program of ours calling Out32 and Inp32 through the
 #                 emulated inpout32.dll: every write taken in order, every
-#                 read answered from the module's registers
+#                 read answered from the module's registers; a second
+#                 simulator on the served trace refused as in use
 #   no-simulator  the client and veldrin.exe with the libraries and no
 #                 simulator: one message box each, the program goes on, its
 #                 writes go nowhere
@@ -113,6 +114,17 @@ expect_echo() {
     poll echo_shows "$1" "$2" || fail "the echo shows"$'\n'"$(last_echo)"
 }
 
+# expect_one_box TITLE: one message box of that title, dismissed with Return.
+box_shown() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+box_gone() { ! box_shown "$1"; }
+expect_one_box() {
+    local box
+    box=$(find_window "^$1\$" "$step_timeout") || fail "no message box for $1"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    poll box_gone "$1" || fail "the box for $1 stays"
+}
+
 click() {
     # shellcheck disable=SC2046 # the centre is two arguments
     xdotool mousemove --window "$panel" $(panel_control_centre "$1") click 1
@@ -143,7 +155,8 @@ echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
 new_run panel
-start sim "$sim"
+trace=$run_dir/trace.vcd
+start sim "$sim" --vcd "$(windows_path "$trace")"
 sim_pid=$started_pid
 panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
 module_window=$(find_window '^HD44780 module \(simulated\)$' "$step_timeout") ||
@@ -190,13 +203,24 @@ echo "ok: each button's result in the echo and on the glass"
 xdotool key --clearmodifiers alt+F4
 expect_exit "$sim_pid" 0
 [ ! -s "$run_dir/sim.err" ] || fail "veldrin-sim.exe reported: $(cat "$run_dir/sim.err")"
+# The trace holds the whole run, up to the unload's parking, and GTKWave's
+# save file beside it names it.
+head -n 1 "$trace" | grep -q '^\$version' || fail "the pin trace has no header"
+[ "$(grep -E ' d$' "$trace" | tail -n 1)" = "b00000000 d" ] ||
+    fail "the pin trace does not end with the parking"
+[ -s "$run_dir/trace.gtkw" ] || fail "no GTKWave save file beside the pin trace"
+tr -d '\r' <"$run_dir/trace.gtkw" | grep -qxF "[dumpfile] \"$(windows_path "$trace")\"" ||
+    fail "the save file does not name the trace: $(grep dumpfile "$run_dir/trace.gtkw")"
+echo "ok: the pin trace, and the GTKWave save file beside it"
 echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
-# serve: veldrin-sim.exe --serve with a record of every call, its module
-# window moved to the screen's corner, clear of the client's windows.
+# serve: veldrin-sim.exe --serve with a record of every call and a pin
+# trace, its module window moved to the screen's corner, clear of the
+# client's windows.
 serve() {
-    start sim "$sim" --serve --record "$(windows_path "$run_dir/record")"
+    start sim "$sim" --serve --record "$(windows_path "$run_dir/record")" \
+        --vcd "$(windows_path "$run_dir/served.vcd")"
     sim_pid=$started_pid
     module_window=$(find_window '^HD44780 module \(simulated\)$' "$step_timeout") ||
         fail "the serving module window is not shown"
@@ -207,6 +231,8 @@ stop_serving() {
     xdotool key --clearmodifiers alt+F4
     expect_exit "$sim_pid" 0
     ! grep -q 'timing' "$run_dir/sim.err" || fail "timing violations: $(cat "$run_dir/sim.err")"
+    head -n 1 "$run_dir/served.vcd" | grep -q '^\$version' || fail "the served pin trace has no header"
+    [ -s "$run_dir/served.gtkw" ] || fail "no GTKWave save file beside the served pin trace"
 }
 
 new_run io-dll
@@ -237,6 +263,13 @@ echo "ok: $run_name"
 new_run out32-client
 cp "$client" "$libraries/inpout32.dll" "$run_dir/program/"
 serve
+# A second simulator on the serving one's trace says that it is in use, in a
+# box, and ends before its panel shows.
+start second "$sim" --vcd "$(windows_path "$run_dir/served.vcd")"
+expect_one_box Veldrin
+expect_exit "$started_pid" 1
+grep -qF "is in use by another program" "$run_dir/second.err" ||
+    fail "the second simulator said: $(cat "$run_dir/second.err")"
 start client "$run_dir/program/$(basename "$client")"
 expect_exit "$started_pid" 0
 settle_on echo_count
@@ -259,15 +292,6 @@ echo "ok: $run_name"
 # ---------------------------------------------------------------------------
 # Without a simulator: one message box, named for the library, then the
 # program goes on; its writes go nowhere and its reads give 0xFF.
-box_shown() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
-box_gone() { ! box_shown "$1"; }
-expect_one_box() {
-    local box
-    box=$(find_window "^$1\$" "$step_timeout") || fail "no message box for $1"
-    xdotool windowfocus --sync "$box"
-    xdotool key Return
-    poll box_gone "$1" || fail "the box for $1 stays"
-}
 
 new_run no-simulator
 cp "$client" "$libraries/inpout32.dll" "$run_dir/program/"
