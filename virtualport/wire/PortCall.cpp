@@ -2,6 +2,10 @@
 
 namespace veldrin::virtualport {
 
+static_assert(RoutineCount == VELDRIN_ROUTINE_ROWS_READ,
+              "the build (virtualport/wire/CMakeLists.txt) read another number of rows from "
+              "PortRoutines.h than the compiler: write each row on a line of its own");
+
 const char* LibraryName(Library library) {
     switch (library) {
     case Library::Io:

@@ -24,10 +24,12 @@ enum class RoutineOperation : std::uint8_t {
 // it is exported and called by (undecorated, as programs look it up), how it
 // meets the port and its width in bytes (0 for a question). From this table
 // come the Routine enum that a call's record names its routine by, the
-// routines' names, the check that each library defines every routine of its
-// own, the zip's note and the check of the libraries' exports. A routine is
-// added here and as its exported function in its library's source. Written
-// one row a line, as the build reads the rows too.
+// routines' names, each call's width, the check that each library defines
+// every routine of its own, the test that calls each routine as its
+// operation says, and, read by the build (virtualport/wire/CMakeLists.txt),
+// the zip's note and the check of the libraries' exports. A routine is
+// added here and as its exported function in its library's source. One row
+// a line, for the build.
 // clang-format off
 #define VELDRIN_PORT_ROUTINES(ROUTINE)                                  \
     ROUTINE(Io, PortOut, Write, 1)                                      \
