@@ -130,6 +130,10 @@ public:
         return reinterpret_cast<Type>(reinterpret_cast<void (*)()>(found));
     }
 
+    [[nodiscard]] bool Exports(const char* name) const {
+        return module_ != nullptr && ::GetProcAddress(module_, name) != nullptr;
+    }
+
 private:
     HMODULE module_ = nullptr;
 };
@@ -146,8 +150,7 @@ using QuestionRoutine = ULONG(WINAPI*)();
 // address of the x86 IN and OUT instructions does.
 constexpr ULONG PortArgument = 0xABCD0378;
 constexpr std::uint16_t Port = 0x378;
-// A value with a byte of every kind: each byte's top bit set, so a byte
-// widened with its sign shows.
+// Every byte with its top bit set, so a byte widened with its sign shows.
 constexpr std::uint32_t Value = 0x89ABCDEF;
 constexpr std::uint32_t Answer = 0xFEDCBA98;
 constexpr ULONG ItemCount = 3;
@@ -156,7 +159,7 @@ std::uint32_t LowBytes(std::uint32_t value, std::uint8_t width) {
     return width >= 4 ? value : value & ((1u << (8 * width)) - 1);
 }
 
-// The one read or write the library sends for `row`.
+// A read or a write the library is to send.
 struct Expected {
     CallKind kind;
     std::uint8_t width;
@@ -216,7 +219,7 @@ Made Call(const RoutineRow& row, ULONG argument = 0, std::uint32_t answer = Answ
             }
             break;
         }
-        EXPECT_NE(library.Find<QuestionRoutine>(row.name), nullptr)
+        EXPECT_TRUE(library.Exports(row.name))
             << LibraryName(row.library) << " does not export " << row.name;
     }
     const std::vector<PortCall> calls = server.Calls();
@@ -278,18 +281,18 @@ TEST(EmulatedLibraryRoutines, EachCallsThePortAsItsRowSays) {
             ExpectCalls(row, made.calls, {{CallKind::Read, width, 0}});
             EXPECT_EQ(LowBytes(made.returned, width), LowBytes(Answer, width));
             break;
-        case RoutineOperation::WriteBuffer:
-            ExpectCalls(row, made.calls,
-                        {{CallKind::Write, width, Item(made.before, width, 0)},
-                         {CallKind::Write, width, Item(made.before, width, 1)},
-                         {CallKind::Write, width, Item(made.before, width, 2)}});
+        case RoutineOperation::WriteBuffer: {
+            std::vector<Expected> writes;
+            for (unsigned i = 0; i < ItemCount; ++i) {
+                writes.push_back({CallKind::Write, width, Item(made.before, width, i)});
+            }
+            ExpectCalls(row, made.calls, writes);
             EXPECT_EQ(made.buffer, made.before);
             break;
+        }
         case RoutineOperation::ReadBuffer:
             ExpectCalls(row, made.calls,
-                        {{CallKind::Read, width, 0},
-                         {CallKind::Read, width, 0},
-                         {CallKind::Read, width, 0}});
+                        std::vector<Expected>(ItemCount, {CallKind::Read, width, 0}));
             for (unsigned i = 0; i < ItemCount; ++i) {
                 EXPECT_EQ(Item(made.buffer, width, i), LowBytes(Answer, width)) << "item " << i;
             }
