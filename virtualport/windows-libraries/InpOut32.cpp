@@ -4,7 +4,11 @@
 // to a serving veldrin-sim.exe (SimulatorLink); no port is ever touched.
 #include "virtualport/windows-libraries/SimulatorLink.h"
 
+#include "platform/windows/PortLibraryRoutines.h"
+
 #include <windows.h>
+
+#include <type_traits>
 
 using veldrin::virtualport::Library;
 using veldrin::virtualport::Routine;
@@ -26,23 +30,25 @@ SimulatorLink link(ThisLibrary);
 SimulatorLink& Link() {
     return link;
 }
-std::uint16_t Address(unsigned long port) {
-    return static_cast<std::uint16_t>(port);
+
+// Of an address passed as a ULONG, the low 16 bits: the port address that
+// the x86 IN and OUT instructions take.
+USHORT Address(ULONG port) {
+    return static_cast<USHORT>(port);
 }
 
-// The buffer routines: `count` items of `width` bytes, each one call to the
-// same port, in order.
+// The buffer routines: `count` items, each one call to the same port, in
+// order.
 template <typename Item>
-void WriteEach(Routine routine, unsigned long port, const Item* buffer, unsigned long count) {
-    for (unsigned long i = 0; i < count; ++i) {
-        Link().Write(routine, Address(port), buffer[i], sizeof(Item));
+void WriteEach(Routine routine, USHORT port, const Item* buffer, ULONG count) {
+    for (ULONG i = 0; i < count; ++i) {
+        Link().Write(routine, port, buffer[i]);
     }
 }
 
-template <typename Item>
-void ReadEach(Routine routine, unsigned long port, Item* buffer, unsigned long count) {
-    for (unsigned long i = 0; i < count; ++i) {
-        buffer[i] = static_cast<Item>(Link().Read(routine, Address(port), sizeof(Item)));
+template <typename Item> void ReadEach(Routine routine, USHORT port, Item* buffer, ULONG count) {
+    for (ULONG i = 0; i < count; ++i) {
+        buffer[i] = static_cast<Item>(Link().Read(routine, port));
     }
 }
 
@@ -50,13 +56,13 @@ void ReadEach(Routine routine, unsigned long port, Item* buffer, unsigned long c
 
 extern "C" {
 
+// The value as a 16-bit integer, of which the port takes the low byte.
 __declspec(dllexport) void WINAPI Out32(short port, short value) {
-    Link().Write(Routine::Out32, static_cast<std::uint16_t>(port),
-                 static_cast<unsigned short>(value) & 0xFFu, 1);
+    Link().Write(Routine::Out32, port, value);
 }
 
 __declspec(dllexport) short WINAPI Inp32(short port) {
-    return static_cast<short>(Link().Read(Routine::Inp32, static_cast<std::uint16_t>(port), 1));
+    return static_cast<short>(Link().Read(Routine::Inp32, port));
 }
 
 // The emulated library needs no kernel driver: it is always open.
@@ -76,27 +82,27 @@ __declspec(dllexport) BOOL WINAPI IsXP64Bit() {
 }
 
 __declspec(dllexport) UCHAR WINAPI DlPortReadPortUchar(USHORT port) {
-    return static_cast<UCHAR>(Link().Read(Routine::DlPortReadPortUchar, port, 1));
+    return static_cast<UCHAR>(Link().Read(Routine::DlPortReadPortUchar, port));
 }
 
 __declspec(dllexport) USHORT WINAPI DlPortReadPortUshort(USHORT port) {
-    return static_cast<USHORT>(Link().Read(Routine::DlPortReadPortUshort, port, 2));
+    return static_cast<USHORT>(Link().Read(Routine::DlPortReadPortUshort, port));
 }
 
 __declspec(dllexport) ULONG WINAPI DlPortReadPortUlong(ULONG port) {
-    return Link().Read(Routine::DlPortReadPortUlong, Address(port), 4);
+    return Link().Read(Routine::DlPortReadPortUlong, Address(port));
 }
 
 __declspec(dllexport) void WINAPI DlPortWritePortUchar(USHORT port, UCHAR value) {
-    Link().Write(Routine::DlPortWritePortUchar, port, value, 1);
+    Link().Write(Routine::DlPortWritePortUchar, port, value);
 }
 
 __declspec(dllexport) void WINAPI DlPortWritePortUshort(USHORT port, USHORT value) {
-    Link().Write(Routine::DlPortWritePortUshort, port, value, 2);
+    Link().Write(Routine::DlPortWritePortUshort, port, value);
 }
 
 __declspec(dllexport) void WINAPI DlPortWritePortUlong(ULONG port, ULONG value) {
-    Link().Write(Routine::DlPortWritePortUlong, Address(port), value, 4);
+    Link().Write(Routine::DlPortWritePortUlong, Address(port), value);
 }
 
 __declspec(dllexport) void WINAPI
@@ -111,7 +117,7 @@ __declspec(dllexport) void WINAPI
 
 __declspec(dllexport) void WINAPI
     DlPortReadPortBufferUlong(ULONG port, PULONG buffer, ULONG count) {
-    ReadEach(Routine::DlPortReadPortBufferUlong, port, buffer, count);
+    ReadEach(Routine::DlPortReadPortBufferUlong, Address(port), buffer, count);
 }
 
 __declspec(dllexport) void WINAPI
@@ -126,7 +132,18 @@ __declspec(dllexport) void WINAPI
 
 __declspec(dllexport) void WINAPI
     DlPortWritePortBufferUlong(ULONG port, PULONG buffer, ULONG count) {
-    WriteEach(Routine::DlPortWritePortBufferUlong, port, buffer, count);
+    WriteEach(Routine::DlPortWritePortBufferUlong, Address(port), buffer, count);
 }
 
 } // extern "C"
+
+// Every inpout32.dll routine of the table is one of the functions above.
+#define VELDRIN_DEFINED_Io(name)
+#define VELDRIN_DEFINED_InpOut32(name) static_assert(std::is_function_v<decltype(name)>);
+#define VELDRIN_DEFINED(library, name, operation, width) VELDRIN_DEFINED_##library(name)
+VELDRIN_PORT_ROUTINES(VELDRIN_DEFINED)
+
+// veldrin.exe calls Out32 and IsInpOutDriverOpen as the real inpout32.dll
+// exports them.
+static_assert(std::is_same_v<decltype(&Out32), veldrin::Out32Routine>);
+static_assert(std::is_same_v<decltype(&IsInpOutDriverOpen), veldrin::IsInpOutDriverOpenRoutine>);

@@ -3,7 +3,11 @@
 // to a serving veldrin-sim.exe (SimulatorLink); no port is ever touched.
 #include "virtualport/windows-libraries/SimulatorLink.h"
 
+#include "platform/windows/PortLibraryRoutines.h"
+
 #include <windows.h>
+
+#include <type_traits>
 
 using veldrin::virtualport::Library;
 using veldrin::virtualport::Routine;
@@ -19,26 +23,16 @@ SimulatorLink link(Library::Io);
 SimulatorLink& Link() {
     return link;
 }
-std::uint16_t Address(short port) {
-    return static_cast<std::uint16_t>(port);
-}
-
-std::uint8_t Byte(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value);
-}
-
-// The bit routines change one bit of the byte the port reads back, then
-// write the whole byte, as a program that did it by hand would.
-void WriteChanged(Routine routine, short port, std::uint8_t value) {
-    Link().Write(routine, Address(port), value, 1);
-}
-
-std::uint8_t Current(Routine routine, short port) {
-    return Byte(Link().Read(routine, Address(port), 1));
-}
 
 std::uint8_t BitMask(char bit) {
     return static_cast<std::uint8_t>(1u << (static_cast<unsigned>(bit) & 7u));
+}
+
+// The bit routines change bits of the byte the port reads back, then write
+// the whole byte, as a program that did it by hand would.
+template <typename Change> void ChangeByte(Routine routine, short port, Change change) {
+    const auto byte = static_cast<std::uint8_t>(Link().Read(routine, port));
+    Link().Write(routine, port, change(byte));
 }
 
 } // namespace
@@ -46,59 +40,56 @@ std::uint8_t BitMask(char bit) {
 extern "C" {
 
 __declspec(dllexport) void WINAPI PortOut(short port, char value) {
-    Link().Write(Routine::PortOut, Address(port), static_cast<unsigned char>(value), 1);
+    Link().Write(Routine::PortOut, port, value);
 }
 
 __declspec(dllexport) void WINAPI PortWordOut(short port, short value) {
-    Link().Write(Routine::PortWordOut, Address(port), static_cast<unsigned short>(value), 2);
+    Link().Write(Routine::PortWordOut, port, value);
 }
 
 __declspec(dllexport) void WINAPI PortDWordOut(short port, int value) {
-    Link().Write(Routine::PortDWordOut, Address(port), static_cast<std::uint32_t>(value), 4);
+    Link().Write(Routine::PortDWordOut, port, value);
 }
 
 __declspec(dllexport) char WINAPI PortIn(short port) {
-    return static_cast<char>(Link().Read(Routine::PortIn, Address(port), 1));
+    return static_cast<char>(Link().Read(Routine::PortIn, port));
 }
 
 __declspec(dllexport) short WINAPI PortWordIn(short port) {
-    return static_cast<short>(Link().Read(Routine::PortWordIn, Address(port), 2));
+    return static_cast<short>(Link().Read(Routine::PortWordIn, port));
 }
 
 __declspec(dllexport) int WINAPI PortDWordIn(short port) {
-    return static_cast<int>(Link().Read(Routine::PortDWordIn, Address(port), 4));
+    return static_cast<int>(Link().Read(Routine::PortDWordIn, port));
 }
 
 __declspec(dllexport) void WINAPI SetPortBit(short port, char bit) {
-    WriteChanged(Routine::SetPortBit, port, Current(Routine::SetPortBit, port) | BitMask(bit));
+    ChangeByte(Routine::SetPortBit, port, [bit](std::uint8_t byte) { return byte | BitMask(bit); });
 }
 
 __declspec(dllexport) void WINAPI ClrPortBit(short port, char bit) {
-    WriteChanged(Routine::ClrPortBit, port,
-                 Current(Routine::ClrPortBit, port) & static_cast<std::uint8_t>(~BitMask(bit)));
+    ChangeByte(Routine::ClrPortBit, port,
+               [bit](std::uint8_t byte) { return byte & ~BitMask(bit); });
 }
 
 __declspec(dllexport) void WINAPI NotPortBit(short port, char bit) {
-    WriteChanged(Routine::NotPortBit, port, Current(Routine::NotPortBit, port) ^ BitMask(bit));
+    ChangeByte(Routine::NotPortBit, port, [bit](std::uint8_t byte) { return byte ^ BitMask(bit); });
 }
 
 __declspec(dllexport) short WINAPI GetPortBit(short port, char bit) {
-    return (Current(Routine::GetPortBit, port) & BitMask(bit)) != 0 ? 1 : 0;
+    return (Link().Read(Routine::GetPortBit, port) & BitMask(bit)) != 0 ? 1 : 0;
 }
 
 // The byte moves one place towards bit 0; `in` (0 or not) becomes bit 7.
 __declspec(dllexport) void WINAPI RightPortShift(short port, short in) {
-    const std::uint8_t shifted = Current(Routine::RightPortShift, port) >> 1;
-    WriteChanged(Routine::RightPortShift, port,
-                 static_cast<std::uint8_t>(shifted | (in != 0 ? 0x80 : 0x00)));
+    ChangeByte(Routine::RightPortShift, port,
+               [in](std::uint8_t byte) { return (byte >> 1) | (in != 0 ? 0x80 : 0x00); });
 }
 
 // The byte moves one place towards bit 7; `in` (0 or not) becomes bit 0.
 __declspec(dllexport) void WINAPI LeftPortShift(short port, short in) {
-    const std::uint8_t shifted =
-        static_cast<std::uint8_t>(Current(Routine::LeftPortShift, port) << 1);
-    WriteChanged(Routine::LeftPortShift, port,
-                 static_cast<std::uint8_t>(shifted | (in != 0 ? 0x01 : 0x00)));
+    ChangeByte(Routine::LeftPortShift, port,
+               [in](std::uint8_t byte) { return (byte << 1) | (in != 0 ? 0x01 : 0x00); });
 }
 
 // The emulated library needs no driver: it is always ready.
@@ -107,3 +98,12 @@ __declspec(dllexport) int WINAPI IsDriverInstalled() {
 }
 
 } // extern "C"
+
+// Every io.dll routine of the table is one of the functions above.
+#define VELDRIN_DEFINED_Io(name) static_assert(std::is_function_v<decltype(name)>);
+#define VELDRIN_DEFINED_InpOut32(name)
+#define VELDRIN_DEFINED(library, name, operation, width) VELDRIN_DEFINED_##library(name)
+VELDRIN_PORT_ROUTINES(VELDRIN_DEFINED)
+
+// veldrin.exe calls PortOut as the real io.dll exports it.
+static_assert(std::is_same_v<decltype(&PortOut), veldrin::PortOutRoutine>);

@@ -47,8 +47,8 @@ SimulatorLink::~SimulatorLink() {
     ::DeleteCriticalSection(&calls_);
 }
 
-void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value,
-                          std::uint8_t width) noexcept {
+void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value) noexcept {
+    const std::uint8_t width = RowOf(routine).width;
     const CallLock lock(calls_);
     // The tick under the lock: the calls' times rise in the order they are sent.
     const std::int64_t tick = Tick();
@@ -57,8 +57,8 @@ void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t val
     }
 }
 
-std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port,
-                                  std::uint8_t width) noexcept {
+std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port) noexcept {
+    const std::uint8_t width = RowOf(routine).width;
     const CallLock lock(calls_);
     const std::int64_t tick = Tick();
     if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {

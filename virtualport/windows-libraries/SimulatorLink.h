@@ -23,10 +23,11 @@ public:
     SimulatorLink(const SimulatorLink&) = delete;
     SimulatorLink& operator=(const SimulatorLink&) = delete;
 
-    void Write(Routine routine, std::uint16_t port, std::uint32_t value,
-               std::uint8_t width) noexcept;
-    [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port,
-                                     std::uint8_t width) noexcept;
+    // A call of `routine`, as wide as its row of the table says: of `value`
+    // its low bytes go, whatever type the program passed it in; a read
+    // answers with as many bytes.
+    void Write(Routine routine, std::uint16_t port, std::uint32_t value) noexcept;
+    [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port) noexcept;
 
 private:
     // Opens the pipe on first use; false once the simulator cannot be reached.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "virtualport/wire/PortRoutines.h"
+
 #include <cstdint>
 
 namespace veldrin::virtualport {
@@ -8,41 +10,9 @@ namespace veldrin::virtualport {
 // emulated port libraries, one program at a time.
 inline constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\veldrin-sim-port";
 
-// Which library and routine a call came through, so the simulator's record
-// names them as the program called them.
-enum class Library : std::uint8_t { Io, InpOut32, InpOutX64 };
-
-enum class Routine : std::uint8_t {
-    // io.dll
-    PortOut,
-    PortWordOut,
-    PortDWordOut,
-    PortIn,
-    PortWordIn,
-    PortDWordIn,
-    SetPortBit,
-    ClrPortBit,
-    NotPortBit,
-    GetPortBit,
-    RightPortShift,
-    LeftPortShift,
-    // inpout32.dll and inpoutx64.dll
-    Out32,
-    Inp32,
-    DlPortReadPortUchar,
-    DlPortReadPortUshort,
-    DlPortReadPortUlong,
-    DlPortWritePortUchar,
-    DlPortWritePortUshort,
-    DlPortWritePortUlong,
-    DlPortReadPortBufferUchar,
-    DlPortReadPortBufferUshort,
-    DlPortReadPortBufferUlong,
-    DlPortWritePortBufferUchar,
-    DlPortWritePortBufferUshort,
-    DlPortWritePortBufferUlong,
-};
-
+// Which library and routine a call came through (PortRoutines.h), so the
+// simulator's record names them as the program called them; "?" for a value
+// that names none.
 [[nodiscard]] const char* LibraryName(Library library);
 [[nodiscard]] const char* RoutineName(Routine routine);
 

@@ -4,14 +4,17 @@
 # that imports nothing but Windows' own DLLs (the port library is loaded at
 # run time, the C and C++ runtimes are linked in); README.txt, LICENSE.txt and
 # the picture beside them; the emulated port libraries apart in a folder of
-# their own with a note, each exporting every routine by its undecorated
-# name. The texts have Windows line ends; the README speaks to a Windows user
-# (no build steps), the licence is the project's.
+# their own with a note, each exporting by its undecorated name every routine
+# the table (virtualport/wire/PortRoutines.h, as the build reads it) gives it
+# and no other, the note naming them all. The texts have Windows line ends;
+# the README speaks to a Windows user (no build steps), the licence is the
+# project's.
 #
 # Where the 64-bit build made inpoutx64.dll, the zip holds that too.
 #
 # Usage: check-windows-zip.sh ZIP VELDRIN-EXE VELDRIN-SIM-EXE PORT-LIBRARIES-DIR OBJDUMP SOURCE-DIR
-#                             [INPOUTX64-DLL OBJDUMP-64]
+#                             IO-ROUTINES INPOUT32-ROUTINES [INPOUTX64-DLL OBJDUMP-64]
+# where the routines are the table's names, separated by blanks.
 set -uo pipefail
 
 zip=$1
@@ -20,8 +23,12 @@ simulator=$3
 libraries=$4
 objdump=$5
 source_dir=$6
-inpoutx64=${7:-}
-objdump_64=${8:-}
+# Sorted, as the exports are compared.
+sorted() { tr ' ' '\n' <<<"$1" | grep . | LC_ALL=C sort | tr '\n' ' '; }
+io_routines=$(sorted "$7")
+inpout_routines=$(sorted "$8")
+inpoutx64=${9:-}
+objdump_64=${10:-}
 . "$(dirname "$0")/../../support/checks.sh"
 
 scratch=$(mktemp -d)
@@ -61,17 +68,15 @@ done
 # Every routine under its own name, as programs look them up.
 # Usage: exports OBJDUMP DLL
 exports() { "$1" -p "$2" | awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next} on && NF == 0 {on = 0} on {print $NF}'; }
-io_routines="ClrPortBit GetPortBit IsDriverInstalled LeftPortShift NotPortBit PortDWordIn PortDWordOut PortIn PortOut PortWordIn PortWordOut RightPortShift SetPortBit"
-inpout_routines="DlPortReadPortBufferUchar DlPortReadPortBufferUlong DlPortReadPortBufferUshort DlPortReadPortUchar DlPortReadPortUlong DlPortReadPortUshort DlPortWritePortBufferUchar DlPortWritePortBufferUlong DlPortWritePortBufferUshort DlPortWritePortUchar DlPortWritePortUlong DlPortWritePortUshort Inp32 IsInpOutDriverOpen IsXP64Bit Out32"
-[ "$(exports "$objdump" "$scratch/emulated-port-libraries/io.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$io_routines " ] ||
+[ "$(exports "$objdump" "$scratch/emulated-port-libraries/io.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$io_routines" ] ||
     fail "io.dll exports: $(exports "$objdump" "$scratch/emulated-port-libraries/io.dll" | tr '\n' ' ')"
-[ "$(exports "$objdump" "$scratch/emulated-port-libraries/inpout32.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines " ] ||
+[ "$(exports "$objdump" "$scratch/emulated-port-libraries/inpout32.dll" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines" ] ||
     fail "inpout32.dll exports: $(exports "$objdump" "$scratch/emulated-port-libraries/inpout32.dll" | tr '\n' ' ')"
 if [ -n "$inpoutx64" ]; then
     x64=$scratch/emulated-port-libraries/inpoutx64.dll
     cmp -s "$x64" "$inpoutx64" || fail "inpoutx64.dll is not the library just built"
     grep -q "file format pei-x86-64" <<<"$("$objdump_64" -p "$x64")" || fail "inpoutx64.dll is not a 64-bit DLL"
-    [ "$(exports "$objdump_64" "$x64" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines " ] ||
+    [ "$(exports "$objdump_64" "$x64" | LC_ALL=C sort | tr '\n' ' ')" = "$inpout_routines" ] ||
         fail "inpoutx64.dll exports: $(exports "$objdump_64" "$x64" | tr '\n' ' ')"
 fi
 echo "ok: the emulated libraries export every routine by name"
@@ -93,6 +98,10 @@ done
 grep -qF "veldrin.png" <<<"$readme" || fail "README.txt does not point at the picture"
 grep -qF "NOT the" "$scratch/emulated-port-libraries/README.txt" ||
     fail "the libraries' note does not say what they are"
+for routine in $io_routines $inpout_routines; do
+    grep -qw "$routine" "$scratch/emulated-port-libraries/README.txt" ||
+        fail "the libraries' note does not name $routine"
+done
 [ "$(tr -d '\r' <"$scratch/LICENSE.txt")" = "$(cat "$source_dir/LICENSE")" ] ||
     fail "LICENSE.txt is not the project's licence"
 
