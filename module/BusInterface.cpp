@@ -9,49 +9,216 @@ namespace {
 constexpr int NibbleBits = 4;
 constexpr std::uint8_t HighNibble = 0xF0;
 
+// Function set (0 0 1 DL N F x x) with DL=1: the datasheet's initialisation
+// by instruction sends it as single 0x3 nibbles to bring a 4-bit bus of any
+// phase back to 8 bits, so two 0x3 halves taken as one byte are how the bus
+// finds its step again, not how it loses it.
+constexpr bool IsEightBitFunctionSet(std::uint8_t byte) {
+    return (byte & 0xE0) == 0x20 && (byte & 0x10) != 0;
+}
+
+// Instructions after which a data read reads the RAM at the address again:
+// set CGRAM or DDRAM address (0 1 A A A A A A, 1 A A A A A A A), clear
+// (0000 0001), home (0000 001x), and a cursor shift (0001 0 R/L x x) in the
+// DDRAM.
+bool SetsAddress(std::uint8_t byte, bool addressingCgram) {
+    constexpr std::uint8_t ShiftMask = 0xF8;
+    constexpr std::uint8_t CursorShift = 0x10;
+    return byte >= 0x40 || (byte >= 0x01 && byte <= 0x03) ||
+           ((byte & ShiftMask) == CursorShift && !addressingCgram);
+}
+
+// The rules of the cycle itself, whose breaking in nearly every cycle points
+// at a cable that puts E in one register with the lines it strobes.
+bool IsCycleRule(TimingRule rule) {
+    switch (rule) {
+    case TimingRule::AddressSetup:
+    case TimingRule::AddressHold:
+    case TimingRule::DataSetup:
+    case TimingRule::DataHold:
+    case TimingRule::DataWhileEnableHigh:
+    case TimingRule::AddressWhileEnableHigh:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A 4-bit byte whose second half came this long after its first, and four
+// times as long as the first came after the cycle before it, was most
+// likely made from the halves of two bytes: programs send a byte's two
+// halves back to back and wait between bytes. Two such bytes in a row make
+// the report, so that one preempted program between its halves makes none.
+constexpr std::int64_t HalvesApartNs = 10'000;
+constexpr std::int64_t HalvesApartFactor = 4;
+constexpr int SuspectBytesToReport = 2;
+constexpr int SteadyBytesToClear = 2;
+
 } // namespace
 
-bool BusInterface::Observe(std::int64_t timeNs, BusLines lines) {
-    if (!lines_.enable && lines.enable) {
+bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source) {
+    const BusLines before = lines_;
+    const bool rises = !before.enable && lines.enable;
+    const bool falls = before.enable && !lines.enable;
+    if (rises) {
+        previousRiseNs_ = riseNs_;
         riseNs_ = timeNs;
         earlyReadReported_ = false;
+        cycleFaulty_ = false;
+        claimPulse_ = source == PinSource::PortClaim;
+        risingNibble_ = !FourBit() ? Nibble::Whole : secondNibble_ ? Nibble::Low : Nibble::High;
     }
     lines_ = lines;
     const auto cycle = checker_.Observe(timeNs, lines);
-    return cycle && Take(timeNs, *cycle);
+    std::vector<TimingViolation> fresh = checker_.TakeReports();
+    if (!claimPulse_) {
+        for (TimingViolation& report : fresh) {
+            Enrich(report);
+            cycleFaulty_ = cycleFaulty_ || IsCycleRule(report.rule);
+            reports_.push_back(report);
+        }
+    }
+    if (!falls) {
+        return false;
+    }
+    if (!claimPulse_ && before.readWrite == BusDirection::Write) {
+        ++counts_.writeCycles;
+        counts_.instructionWrites += before.registerSelect == Register::Instruction ? 1 : 0;
+        counts_.faultyCycles += cycleFaulty_ ? 1 : 0;
+    }
+    const bool changed = cycle && Take(timeNs, *cycle);
+    claimPulse_ = false;
+    return changed;
+}
+
+void BusInterface::Enrich(TimingViolation& report) const {
+    BusCycle& cycle = report.cycle;
+    cycle.nibble = risingNibble_;
+    if (risingNibble_ == Nibble::High) {
+        cycle.byte = static_cast<std::uint8_t>(cycle.byte & HighNibble);
+    } else if (risingNibble_ == Nibble::Low) {
+        cycle.byte = static_cast<std::uint8_t>(highNibble_ | (cycle.byte >> NibbleBits));
+    }
+    if (report.rule == TimingRule::Busy) {
+        report.running = running_;
+    }
 }
 
 bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
-    const bool fourBit = !controller_.State().eightBitBus;
-    if (fourBit && !secondNibble_) {
+    if (FourBit() && !secondNibble_) {
         secondNibble_ = true;
         highNibble_ = static_cast<std::uint8_t>(cycle.data & HighNibble);
+        firstNibbleRiseNs_ = riseNs_;
+        beforeFirstNibbleNs_ = previousRiseNs_;
+        firstNibbleRead_ = cycle.direction == BusDirection::Read;
         return false;
     }
+    const bool pairedHalves = FourBit();
     secondNibble_ = false;
+    const std::uint8_t addressBefore = controller_.State().addressCounter;
     if (cycle.direction == BusDirection::Read) {
         if (cycle.registerSelect == Register::Instruction) {
             return false;
         }
+        WatchReadAfterWrite(timeNs, cycle, 0);
         controller_.StepAfterDataRead();
+        addressBefore_ = addressBefore;
+        running_ = Execution{
+            {BusDirection::Read, Register::Data, 0, Nibble::Whole}, oscillatorKhz_, claimPulse_};
         checker_.StartBusy(timeNs, Hd44780::ExecutionTimeNs(Register::Data, 0, oscillatorKhz_));
         return true;
     }
     const std::uint8_t byte =
-        fourBit ? static_cast<std::uint8_t>(highNibble_ | (cycle.data >> NibbleBits)) : cycle.data;
+        pairedHalves ? static_cast<std::uint8_t>(highNibble_ | (cycle.data >> NibbleBits))
+                     : cycle.data;
+    if (pairedHalves && !firstNibbleRead_) {
+        WatchNibblePairs(timeNs, byte);
+    }
+    WatchReadAfterWrite(timeNs, cycle, byte);
     const bool changed = controller_.Execute(cycle.registerSelect, byte);
+    addressBefore_ = addressBefore;
+    running_ = Execution{{BusDirection::Write, cycle.registerSelect, byte, Nibble::Whole},
+                         oscillatorKhz_,
+                         claimPulse_};
     checker_.StartBusy(timeNs,
                        Hd44780::ExecutionTimeNs(cycle.registerSelect, byte, oscillatorKhz_));
     return changed;
+}
+
+void BusInterface::WatchNibblePairs(std::int64_t timeNs, std::uint8_t byte) {
+    if (IsEightBitFunctionSet(byte)) {
+        suspectPairs_ = 0;
+        steadyPairs_ = 0;
+        outOfStep_ = false;
+        return;
+    }
+    const std::int64_t halvesNs = riseNs_ - firstNibbleRiseNs_;
+    const std::int64_t leadNs = firstNibbleRiseNs_ - beforeFirstNibbleNs_;
+    const bool apart = halvesNs >= HalvesApartNs && halvesNs >= HalvesApartFactor * leadNs;
+    if (!apart) {
+        suspectPairs_ = 0;
+        if (++steadyPairs_ >= SteadyBytesToClear) {
+            outOfStep_ = false;
+        }
+        return;
+    }
+    steadyPairs_ = 0;
+    if (suspectPairs_++ == 0) {
+        suspect_ = {};
+        suspect_.timeNs = timeNs;
+        suspect_.rule = TimingRule::NibblesOutOfStep;
+        suspect_.cycle = {BusDirection::Write, lines_.registerSelect, byte, Nibble::Whole};
+    }
+    if (suspectPairs_ == SuspectBytesToReport && !outOfStep_) {
+        reports_.push_back(suspect_);
+        outOfStep_ = true;
+    }
+}
+
+void BusInterface::WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle,
+                                       std::uint8_t byte) {
+    if (cycle.direction == BusDirection::Read) {
+        if (afterDataWrite_) {
+            TimingViolation report;
+            report.timeNs = timeNs;
+            report.rule = TimingRule::InvalidRead;
+            report.cycle = {BusDirection::Read, Register::Data, 0, Nibble::Whole};
+            reports_.push_back(report);
+        }
+        afterDataWrite_ = false;
+    } else if (cycle.registerSelect == Register::Data) {
+        afterDataWrite_ = true;
+    } else if (SetsAddress(byte, controller_.State().addressingCgram)) {
+        afterDataWrite_ = false;
+    }
 }
 
 bool BusInterface::Driving() const {
     return lines_.enable && lines_.readWrite == BusDirection::Read;
 }
 
+BusyAndAddress BusInterface::BusyAndAddressAt(std::int64_t timeNs) const {
+    const bool updated =
+        timeNs >= checker_.BusyUntilNs() + Hd44780::AddressUpdateNs(oscillatorKhz_);
+    return {checker_.BusyAt(timeNs), updated ? controller_.State().addressCounter : addressBefore_};
+}
+
+std::optional<std::int64_t> BusInterface::NextChangeAfter(std::int64_t timeNs) const {
+    std::optional<std::int64_t> next;
+    const auto consider = [&next, timeNs](std::int64_t at) {
+        if (at > timeNs && (!next || at < *next)) {
+            next = at;
+        }
+    };
+    consider(limit::PowerOnNs);
+    consider(checker_.BusyUntilNs());
+    consider(checker_.BusyUntilNs() + Hd44780::AddressUpdateNs(oscillatorKhz_));
+    return next;
+}
+
 std::uint8_t BusInterface::ReadOut(std::int64_t timeNs) const {
-    const std::uint8_t byte = controller_.ReadOut(lines_.registerSelect, checker_.BusyAt(timeNs));
-    if (controller_.State().eightBitBus) {
+    const std::uint8_t byte = controller_.ReadOut(lines_.registerSelect, BusyAndAddressAt(timeNs));
+    if (!FourBit()) {
         return byte;
     }
     // The 4-bit bus carries the high half first, each half on D4-D7.
@@ -64,9 +231,15 @@ std::optional<std::uint8_t> BusInterface::DrivenAt(std::int64_t timeNs) {
         return std::nullopt;
     }
     if (timeNs - riseNs_ < limit::DataDelayNs) {
-        if (!earlyReadReported_) {
-            earlyReads_.push_back(
-                {timeNs, TimingRule::DataDelay, timeNs - riseNs_, limit::DataDelayNs});
+        if (!earlyReadReported_ && !claimPulse_) {
+            TimingViolation report;
+            report.timeNs = timeNs;
+            report.rule = TimingRule::DataDelay;
+            report.measuredNs = timeNs - riseNs_;
+            report.requiredNs = limit::DataDelayNs;
+            report.cycle = {lines_.readWrite, lines_.registerSelect, 0, Nibble::Whole};
+            Enrich(report);
+            reports_.push_back(report);
             earlyReadReported_ = true; // once a cycle, however many registers it reads
         }
         return std::nullopt;
@@ -74,14 +247,10 @@ std::optional<std::uint8_t> BusInterface::DrivenAt(std::int64_t timeNs) {
     return ReadOut(timeNs);
 }
 
-std::vector<TimingViolation> BusInterface::TakeViolations() {
-    const auto& all = checker_.Violations();
-    std::vector<TimingViolation> fresh(all.begin() + static_cast<std::ptrdiff_t>(violationsTaken_),
-                                       all.end());
-    violationsTaken_ = all.size();
-    fresh.insert(fresh.end(), earlyReads_.begin(), earlyReads_.end());
-    earlyReads_.clear();
-    return fresh;
+std::vector<TimingViolation> BusInterface::TakeReports() {
+    std::vector<TimingViolation> taken;
+    taken.swap(reports_);
+    return taken;
 }
 
 } // namespace veldrin::module

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/BusTimingChecker.h"
+#include "module/CableAdvice.h"
 #include "module/Hd44780.h"
 
 #include <cstdint>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace veldrin::module {
+
+// Who set the pins of a port write: the program, or the port's driver of
+// its own accord (ppdev's claim putting a descriptor's control value back).
+enum class PinSource : bool { Program, PortClaim };
 
 // One controller behind its bus: the timing checker that decides which
 // cycles it takes, the controller that runs them, and between the two the
@@ -18,6 +23,16 @@ namespace veldrin::module {
 // the same pairing: the busy flag with the address counter's top three bits,
 // then its low four; or a RAM byte in two halves, after which the counter
 // moves on.
+//
+// The address counter as the busy flag's read shows it takes its new value
+// tADD after the busy flag has fallen, as the datasheet has it: a read while
+// an instruction runs shows the address from before it.
+//
+// Each report of the checker leaves here with what it concerned: the nibble
+// and the byte as far as it had come, and for a cycle while busy what the
+// controller was running. The reports that the port's claim causes (from the
+// write in which it raises E until E falls) are left to the claim's own
+// report, and the byte that pulse latches is named as the claim's.
 class BusInterface {
 public:
     // Execution times follow the oscillator, in kHz.
@@ -25,7 +40,7 @@ public:
 
     // The lines as they stand from timeNs on (E is this controller's own
     // enable). Returns true when the controller's state changed.
-    bool Observe(std::int64_t timeNs, BusLines lines);
+    bool Observe(std::int64_t timeNs, BusLines lines, PinSource source = PinSource::Program);
 
     // What the controller drives on D0-D7 at timeNs: the read-out while E is
     // high in a read cycle, from tDDR after E rose; nothing otherwise. A look
@@ -33,24 +48,52 @@ public:
     [[nodiscard]] std::optional<std::uint8_t> DrivenAt(std::int64_t timeNs);
     // Whether the controller drives D0-D7 at all (E high, R/W high).
     [[nodiscard]] bool Driving() const;
+    // Whether E is high in a pulse that the port's claim started.
+    [[nodiscard]] bool InClaimPulse() const { return claimPulse_; }
+
+    // The busy flag and the address counter as a read at timeNs shows them.
+    [[nodiscard]] BusyAndAddress BusyAndAddressAt(std::int64_t timeNs) const;
+    // The next moment after timeNs at which they change with no further
+    // cycle (the busy flag's fall, the address counter's update), if any.
+    [[nodiscard]] std::optional<std::int64_t> NextChangeAfter(std::int64_t timeNs) const;
 
     [[nodiscard]] const Hd44780& Controller() const { return controller_; }
-    [[nodiscard]] const BusTimingChecker& Checker() const { return checker_; }
-    [[nodiscard]] std::vector<TimingViolation> TakeViolations();
+    // The write cycles on this controller's E (see CycleCounts).
+    [[nodiscard]] const CycleCounts& Counts() const { return counts_; }
+    // The reports since the last call, in the order they came.
+    [[nodiscard]] std::vector<TimingViolation> TakeReports();
 
 private:
     bool Take(std::int64_t timeNs, const LatchedWrite& cycle);
+    void Enrich(TimingViolation& report) const;
+    void WatchNibblePairs(std::int64_t timeNs, std::uint8_t byte);
+    void WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle, std::uint8_t byte);
     [[nodiscard]] std::uint8_t ReadOut(std::int64_t timeNs) const;
+    [[nodiscard]] bool FourBit() const { return !controller_.State().eightBitBus; }
 
     int oscillatorKhz_;
     BusTimingChecker checker_;
     Hd44780 controller_;
     BusLines lines_{};
     std::int64_t riseNs_ = 0;
-    bool secondNibble_ = false; // the next 4-bit cycle completes a byte
+    std::int64_t previousRiseNs_ = 0;     // the rise of the cycle before this one
+    Nibble risingNibble_ = Nibble::Whole; // the half that the cycle of the last rise carries
+    bool secondNibble_ = false;           // the next 4-bit cycle completes a byte
     std::uint8_t highNibble_ = 0;
-    std::size_t violationsTaken_ = 0;
-    std::vector<TimingViolation> earlyReads_;
+    std::int64_t firstNibbleRiseNs_ = 0;   // of the byte's first half
+    std::int64_t beforeFirstNibbleNs_ = 0; // the rise of the cycle before that half
+    bool firstNibbleRead_ = false;
+    std::optional<Execution> running_; // the last cycle the controller took
+    std::uint8_t addressBefore_ = 0;   // the address counter before it
+    bool claimPulse_ = false;
+    bool cycleFaulty_ = false;
+    bool afterDataWrite_ = false; // the last RAM access was a write, with no address set since
+    int suspectPairs_ = 0;        // 4-bit bytes in a row whose halves came far apart
+    int steadyPairs_ = 0;
+    TimingViolation suspect_;
+    bool outOfStep_ = false;
+    CycleCounts counts_;
+    std::vector<TimingViolation> reports_;
     bool earlyReadReported_ = false;
 };
 

@@ -4,11 +4,22 @@
 
 namespace veldrin::module {
 
+namespace {
+
+// The two lines with set-up and hold times against E, in the order of the
+// checker's arrays.
+constexpr std::array<AddressLine, 2> AddressLines{AddressLine::RS, AddressLine::RW};
+
+BusCycle CycleOf(const BusLines& lines) {
+    return {lines.readWrite, lines.registerSelect, lines.data, Nibble::Whole};
+}
+
+} // namespace
+
 std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLines next) {
     const bool dataChanged = next.data != lines_.data;
-    const bool rsChanged = next.registerSelect != lines_.registerSelect;
-    // R/W has the set-up and hold times of RS.
-    const bool addressChanged = rsChanged || next.readWrite != lines_.readWrite;
+    const std::array<bool, 2> addressChanged{next.registerSelect != lines_.registerSelect,
+                                             next.readWrite != lines_.readWrite};
     // In a read cycle the module, not the port, drives the data lines.
     const bool read = lines_.readWrite == BusDirection::Read;
     const bool rises = !lines_.enable && next.enable;
@@ -16,7 +27,7 @@ std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLi
 
     std::optional<LatchedWrite> latched;
     if (rises) {
-        OnRise(timeNs, addressChanged, next.readWrite == BusDirection::Read);
+        OnRise(timeNs, next, addressChanged);
     } else if (falls) {
         OnFall(timeNs, dataChanged && !read, addressChanged);
         if (cycleAccepted_) {
@@ -25,16 +36,19 @@ std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLi
             latched = LatchedWrite{lines_.registerSelect, lines_.data, lines_.readWrite};
         }
         cycleAccepted_ = false;
+        lastCycle_ = lines_;
     } else {
         OnSteadyEnable(timeNs, dataChanged && !read && next.readWrite == BusDirection::Write,
-                       rsChanged);
+                       addressChanged);
     }
 
     if (dataChanged) {
         dataChangedNs_ = timeNs;
     }
-    if (rsChanged) {
-        rsChangedNs_ = timeNs;
+    for (std::size_t i = 0; i < AddressLines.size(); ++i) {
+        if (addressChanged[i]) {
+            addressChangedNs_[i] = timeNs;
+        }
     }
     lines_ = next;
     return latched;
@@ -45,23 +59,35 @@ void BusTimingChecker::StartBusy(std::int64_t timeNs, std::int64_t durationNs) {
     busyUntilNs_ = timeNs + durationNs;
 }
 
-void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged, bool read) {
+std::vector<TimingViolation> BusTimingChecker::TakeReports() {
+    std::vector<TimingViolation> taken;
+    taken.swap(reports_);
+    return taken;
+}
+
+void BusTimingChecker::OnRise(std::int64_t timeNs, const BusLines& next,
+                              const std::array<bool, 2>& addressChanged) {
     if (lastRiseNs_) {
-        ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs);
+        ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs, next);
     }
-    ReportBelow(TimingRule::AddressSetup, timeNs, rsChanged ? 0 : timeNs - rsChangedNs_,
-                limit::AddressSetupNs);
+    for (std::size_t i = 0; i < AddressLines.size(); ++i) {
+        ReportBelow(TimingRule::AddressSetup, timeNs,
+                    addressChanged[i] ? 0 : timeNs - addressChangedNs_[i], limit::AddressSetupNs,
+                    next, AddressLines[i]);
+    }
 
     // Before the internal reset has ended the chip takes no instruction at
-    // all, and while it runs the previous one it may drop the new one: in
-    // either case the write is reported and ignored.
-    if (read) {
+    // all, and while it runs the previous one it takes none but the busy
+    // flag's read: in either case the cycle is reported and ignored.
+    const bool busyFlagRead =
+        next.readWrite == BusDirection::Read && next.registerSelect == Register::Instruction;
+    if (busyFlagRead) {
         cycleAccepted_ = true;
     } else if (timeNs < limit::PowerOnNs) {
-        Report(TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs);
+        Report(TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs, next);
         cycleAccepted_ = false;
     } else if (timeNs < busyUntilNs_) {
-        Report(TimingRule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_);
+        Report(TimingRule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_, next);
         cycleAccepted_ = false;
     } else {
         cycleAccepted_ = true;
@@ -69,31 +95,40 @@ void BusTimingChecker::OnRise(std::int64_t timeNs, bool rsChanged, bool read) {
     lastRiseNs_ = timeNs;
 }
 
-void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged) {
+void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged,
+                              const std::array<bool, 2>& addressChanged) {
     if (lastRiseNs_) {
-        ReportBelow(TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs);
+        ReportBelow(TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs,
+                    lines_);
     }
     if (lines_.readWrite == BusDirection::Write) {
         ReportBelow(TimingRule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
-                    limit::DataSetupNs);
+                    limit::DataSetupNs, lines_);
     }
     if (dataChanged) {
-        Report(TimingRule::DataHold, timeNs, 0, limit::DataHoldNs);
+        Report(TimingRule::DataHold, timeNs, 0, limit::DataHoldNs, lines_);
     }
-    if (rsChanged) {
-        Report(TimingRule::AddressHold, timeNs, 0, limit::AddressHoldNs);
+    for (std::size_t i = 0; i < AddressLines.size(); ++i) {
+        if (addressChanged[i]) {
+            Report(TimingRule::AddressHold, timeNs, 0, limit::AddressHoldNs, lines_,
+                   AddressLines[i]);
+        }
     }
     lastFallNs_ = timeNs;
 }
 
-void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged, bool rsChanged) {
+void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged,
+                                      const std::array<bool, 2>& addressChanged) {
     if (lines_.enable) {
         const std::int64_t sinceRise = timeNs - lastRiseNs_.value_or(0);
         if (dataChanged) {
-            Report(TimingRule::DataWhileEnableHigh, timeNs, sinceRise, 0);
+            Report(TimingRule::DataWhileEnableHigh, timeNs, sinceRise, 0, lines_);
         }
-        if (rsChanged) {
-            Report(TimingRule::RsWhileEnableHigh, timeNs, sinceRise, 0);
+        for (std::size_t i = 0; i < AddressLines.size(); ++i) {
+            if (addressChanged[i]) {
+                Report(TimingRule::AddressWhileEnableHigh, timeNs, sinceRise, 0, lines_,
+                       AddressLines[i]);
+            }
         }
         return;
     }
@@ -102,23 +137,34 @@ void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged, boo
     }
     const std::int64_t sinceFall = timeNs - *lastFallNs_;
     if (dataChanged) {
-        ReportBelow(TimingRule::DataHold, timeNs, sinceFall, limit::DataHoldNs);
+        ReportBelow(TimingRule::DataHold, timeNs, sinceFall, limit::DataHoldNs, lastCycle_);
     }
-    if (rsChanged) {
-        ReportBelow(TimingRule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs);
+    for (std::size_t i = 0; i < AddressLines.size(); ++i) {
+        if (addressChanged[i]) {
+            ReportBelow(TimingRule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs,
+                        lastCycle_, AddressLines[i]);
+        }
     }
 }
 
 void BusTimingChecker::ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                                   std::int64_t requiredNs) {
+                                   std::int64_t requiredNs, const BusLines& cycle,
+                                   AddressLine line) {
     if (measuredNs < requiredNs) {
-        Report(rule, timeNs, measuredNs, requiredNs);
+        Report(rule, timeNs, measuredNs, requiredNs, cycle, line);
     }
 }
 
 void BusTimingChecker::Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                              std::int64_t requiredNs) {
-    violations_.push_back({timeNs, rule, measuredNs, requiredNs});
+                              std::int64_t requiredNs, const BusLines& cycle, AddressLine line) {
+    TimingViolation report;
+    report.timeNs = timeNs;
+    report.rule = rule;
+    report.measuredNs = measuredNs;
+    report.requiredNs = requiredNs;
+    report.cycle = CycleOf(cycle);
+    report.line = line;
+    reports_.push_back(report);
 }
 
 } // namespace veldrin::module

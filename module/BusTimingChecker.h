@@ -4,6 +4,7 @@
 #include "module/TimingRules.h"
 #include "module/TimingViolation.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,52 +21,64 @@ struct LatchedWrite {
 };
 
 // Watches the module's bus lines and records every broken rule of the
-// HD44780U's write cycle (4.5-5.5 V). It also decides whether the controller
-// takes a write: one whose E rises while the controller is still busy, or
-// before its power-on reset has ended, is reported and then ignored, as the
-// real chip may ignore it. A read cycle (R/W high) is taken at any time: it is
-// how a program learns that the controller is busy.
+// HD44780U's write and read cycles (4.5-5.5 V), each with the cycle it
+// concerns as the lines show it. RS and R/W share their set-up and hold
+// times. It also decides whether the controller takes a cycle: a write, or a
+// data read, whose E rises while the controller is still busy, or before its
+// power-on reset has ended, is reported and then ignored, as the datasheet
+// has it ("no instruction other than the busy flag/address read instruction
+// can be executed"). A read of the busy flag and address (R/W high, RS low)
+// is taken at any time: it is how a program learns that the controller is
+// busy.
 //
 // Several lines may change at one instant (one port write): E rising in the
 // same write that moves RS gives an address set-up time of 0.
 class BusTimingChecker {
 public:
-    // The lines at power-on: E low, RS on the instruction register, data 0x00.
+    // The lines at power-on: E low, RS on the instruction register, R/W
+    // writing, data 0x00.
     BusTimingChecker() = default;
 
-    // The lines as they stand from timeNs on. Returns the write to execute
-    // when E falls at the end of a write cycle that the controller accepted.
+    // The lines as they stand from timeNs on. Returns the cycle to execute
+    // when E falls at the end of a cycle that the controller accepted.
     [[nodiscard]] std::optional<LatchedWrite> Observe(std::int64_t timeNs, BusLines next);
 
-    // The controller runs the write it latched at timeNs for durationNs; an E
-    // rise before it is done is a busy violation.
+    // The controller runs the cycle it latched at timeNs for durationNs; an
+    // E rise before it is done is a busy violation.
     void StartBusy(std::int64_t timeNs, std::int64_t durationNs);
 
-    // Whether the controller, at timeNs, is still running a write or its reset.
+    // Whether the controller, at timeNs, is still running a cycle or its reset.
     [[nodiscard]] bool BusyAt(std::int64_t timeNs) const {
         return timeNs < busyUntilNs_ || timeNs < limit::PowerOnNs;
     }
+    // When the busy flag falls (or fell) after the last cycle the controller took.
+    [[nodiscard]] std::int64_t BusyUntilNs() const { return busyUntilNs_; }
 
-    [[nodiscard]] const std::vector<TimingViolation>& Violations() const { return violations_; }
+    // The reports since the last call, in the order they came.
+    [[nodiscard]] std::vector<TimingViolation> TakeReports();
 
 private:
-    void OnRise(std::int64_t timeNs, bool rsChanged, bool read);
-    void OnFall(std::int64_t timeNs, bool dataChanged, bool rsChanged);
-    void OnSteadyEnable(std::int64_t timeNs, bool dataChanged, bool rsChanged);
+    void OnRise(std::int64_t timeNs, const BusLines& next,
+                const std::array<bool, 2>& addressChanged);
+    void OnFall(std::int64_t timeNs, bool dataChanged, const std::array<bool, 2>& addressChanged);
+    void OnSteadyEnable(std::int64_t timeNs, bool dataChanged,
+                        const std::array<bool, 2>& addressChanged);
     void ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                     std::int64_t requiredNs);
+                     std::int64_t requiredNs, const BusLines& cycle,
+                     AddressLine line = AddressLine::RS);
     void Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                std::int64_t requiredNs);
+                std::int64_t requiredNs, const BusLines& cycle, AddressLine line = AddressLine::RS);
 
     BusLines lines_{};
+    BusLines lastCycle_{}; // the lines that stood when E last fell
     std::int64_t dataChangedNs_ = 0;
-    std::int64_t rsChangedNs_ = 0;
+    std::array<std::int64_t, 2> addressChangedNs_{}; // RS, R/W
     std::optional<std::int64_t> lastRiseNs_;
     std::optional<std::int64_t> lastFallNs_;
     std::int64_t busyFromNs_ = 0;
     std::int64_t busyUntilNs_ = 0;
     bool cycleAccepted_ = false;
-    std::vector<TimingViolation> violations_;
+    std::vector<TimingViolation> reports_;
 };
 
 } // namespace veldrin::module

@@ -25,9 +25,15 @@ struct ControllerState {
     bool eightBitBus = true;      // DL
     bool twoLines = false;        // N
     bool largeFont = false;       // F: 5x10 dots
+    bool functionSetRun = false;  // a function set has run since power-on
     // How many positions the display window has moved left over the lines,
     // kept modulo 80 so that it means the same in both modes' line lengths.
     int displayShift = 0;
+
+    // Still as the internal reset left the glass: no function set has run and
+    // the display is off. A real module with its contrast set then shows its
+    // line one as dark blocks and its line two empty.
+    [[nodiscard]] constexpr bool Uninitialised() const { return !functionSetRun && !displayOn; }
 
     friend bool operator==(const ControllerState&, const ControllerState&) = default;
 

@@ -38,6 +38,13 @@ public:
     // The code shown at a cell; row 0 to Lines() - 1, column 0 to Columns() - 1.
     [[nodiscard]] std::uint8_t CodeAt(const ControllerState& state, int row, int column) const;
 
+    // Whether a cell shows the controller's line one (in one-line mode its
+    // only line), which the glass of a module not yet initialised shows as
+    // dark blocks.
+    [[nodiscard]] bool ShowsLineOne(int row, int column) const {
+        return Source(row, column).row == 0;
+    }
+
     // The cell the address counter points at, or nullopt when it is outside
     // the viewport, on an address without a cell, or in the CGRAM.
     [[nodiscard]] std::optional<CursorCell> CursorOf(const ControllerState& state) const;

@@ -1,11 +1,13 @@
 #include "module/EmulatedModule.h"
 
 #include "module/BusInterface.h"
+#include "module/CableAdvice.h"
 #include "module/EmulatedPort.h"
 #include "module/PinTrace.h"
 #include "module/PrintedCharacter.h"
 #include "module/ProgramPort.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -66,28 +68,59 @@ struct EmulatedModule::Parts final : ModuleSide {
     }
 
     void OnPins(std::int64_t timeNs, PinLevels pins) override {
+        Take(timeNs, pins, PinSource::Program, 0);
+    }
+
+    void OnClaimPins(std::int64_t timeNs, PinLevels pins, std::uint8_t control) override {
+        Take(timeNs, pins, PinSource::PortClaim, control);
+    }
+
+    void Take(std::int64_t timeNs, PinLevels pins, PinSource source, std::uint8_t control) {
         if (trace) {
+            TraceControllersBefore(timeNs);
             trace->Record(timeNs, pins);
         }
         if (pinListener != nullptr) {
             pinListener->OnPins(timeNs, pins);
         }
+        const bool pinsMoved = pins != last;
         last = pins;
         lastNs = timeNs;
         const BusLines lines = LinesOn(options.wiring, pins);
         bool changed = false;
+        bool claimStrobes = false;
         for (std::size_t i = 0; i < controllers.size(); ++i) {
             BusLines own = lines;
             own.enable = i == 0 ? lines.enable : lines.enable2;
-            if (controllers[i].Observe(timeNs, own)) {
+            if (controllers[i].Observe(timeNs, own, source)) {
                 changed = true;
                 active = i;
             }
+            claimStrobes =
+                claimStrobes || (source == PinSource::PortClaim && controllers[i].InClaimPulse());
+        }
+        if (claimStrobes) {
+            // One report for all the claim's pulse does: what it broke is
+            // the claim's, not the program's.
+            TimingViolation claim;
+            claim.timeNs = timeNs;
+            claim.rule = TimingRule::PortClaim;
+            claim.cycle = {lines.readWrite, lines.registerSelect, lines.data, Nibble::Whole};
+            claim.control = control;
+            reports.Add(claim);
+            changed = true;
         }
         changed = CheckContention(timeNs, pins) || changed;
-        changed = CollectViolations() || changed;
-        if (changed && listener) {
-            listener();
+        changed = CollectReports() || changed;
+        if (source == PinSource::Program && pinsMoved) {
+            ++pinWrites;
+            changed = CheckCable() || changed;
+        }
+        if (trace) {
+            TraceControllersAt(timeNs);
+        }
+        if (changed) {
+            Notify();
         }
     }
 
@@ -105,10 +138,60 @@ struct EmulatedModule::Parts final : ModuleSide {
                 }
             }
         }
-        if (CollectViolations() && listener) {
-            listener();
+        if (CollectReports()) {
+            Notify();
         }
         return driven;
+    }
+
+    void Notify() {
+        ++changes;
+        if (listener) {
+            listener();
+        }
+    }
+
+    // Once the program's writes tell that the cable is not its own, the line
+    // that says so.
+    bool CheckCable() {
+        if (cableAdvice) {
+            return false;
+        }
+        CycleCounts counts;
+        for (const BusInterface& controller : controllers) {
+            counts += controller.Counts();
+        }
+        cableAdvice = AdviceOnCable(counts, pinWrites, options.wiring);
+        return cableAdvice.has_value();
+    }
+
+    // The busy flags' and address counters' changes that came about between
+    // the last record and timeNs, in the order of their times.
+    void TraceControllersBefore(std::int64_t timeNs) {
+        for (;;) {
+            std::optional<std::int64_t> earliest;
+            std::size_t which = 0;
+            for (std::size_t i = 0; i < controllers.size(); ++i) {
+                const auto at = controllers[i].NextChangeAfter(tracedNs[i]);
+                if (at && *at < timeNs && (!earliest || *at < *earliest)) {
+                    earliest = at;
+                    which = i;
+                }
+            }
+            if (!earliest) {
+                return;
+            }
+            trace->RecordController(*earliest, which,
+                                    controllers[which].BusyAndAddressAt(*earliest));
+            tracedNs[which] = *earliest;
+        }
+    }
+
+    void TraceControllersAt(std::int64_t timeNs) {
+        for (std::size_t i = 0; i < controllers.size(); ++i) {
+            trace->RecordController(timeNs, i, controllers[i].BusyAndAddressAt(timeNs));
+            tracedNs[i] = timeNs;
+        }
     }
 
     // Both sides on the data lines: the port drives pins 2-9 while a
@@ -126,17 +209,28 @@ struct EmulatedModule::Parts final : ModuleSide {
         const bool contention = moduleDrives && sharedPin && !pins.dataLinesIn;
         const bool starts = contention && !inContention;
         inContention = contention;
-        if (starts) {
-            violations.push_back({timeNs, TimingRule::BusContention, 0, 0});
+        // The claim's own report tells of the contention its pulse causes.
+        bool claimPulse = false;
+        for (const BusInterface& controller : controllers) {
+            claimPulse = claimPulse || controller.InClaimPulse();
         }
-        return starts;
+        if (!starts || claimPulse) {
+            return false;
+        }
+        TimingViolation report;
+        report.timeNs = timeNs;
+        report.rule = TimingRule::BusContention;
+        const BusLines lines = LinesOn(options.wiring, pins);
+        report.cycle = {lines.readWrite, lines.registerSelect, 0, Nibble::Whole};
+        reports.Add(report);
+        return true;
     }
 
-    bool CollectViolations() {
+    bool CollectReports() {
         bool any = false;
         for (BusInterface& controller : controllers) {
-            for (const TimingViolation& violation : controller.TakeViolations()) {
-                violations.push_back(violation);
+            for (const TimingViolation& report : controller.TakeReports()) {
+                reports.Add(report);
                 any = true;
             }
         }
@@ -154,8 +248,12 @@ struct EmulatedModule::Parts final : ModuleSide {
     DdramViewport viewport;
     std::vector<BusInterface> controllers;
     std::size_t active = 0; // the controller that last changed
-    std::vector<TimingViolation> violations;
+    TimingReports reports;
     bool inContention = false;
+    std::int64_t pinWrites = 0; // the program's writes that moved a pin
+    std::optional<std::string> cableAdvice;
+    std::uint64_t changes = 0;
+    std::vector<std::int64_t> tracedNs; // each controller's last moment in the trace
     PinLevels last{0x00, ControlPinsFor(InvertedControlBits)};
     std::int64_t lastNs = 0;
     std::function<void()> listener;
@@ -239,12 +337,25 @@ bool EmulatedModule::LargeFontShown(int row) const {
     return state.largeFont && !state.twoLines;
 }
 
-const std::vector<TimingViolation>& EmulatedModule::Violations() const {
-    return parts_->violations;
+bool EmulatedModule::ShowsPowerOnBlock(int row, int column) const {
+    return StateOfRow(row).Uninitialised() &&
+           parts_->viewport.ShowsLineOne(parts_->RowWithin(row), column);
 }
 
-std::vector<std::string> EmulatedModule::Unsupported() const {
-    return parts_->controllers.front().Controller().Unsupported();
+const TimingReports& EmulatedModule::Reports() const {
+    return parts_->reports;
+}
+
+const std::vector<TimingViolation>& EmulatedModule::Violations() const {
+    return parts_->reports.Kept();
+}
+
+const std::optional<std::string>& EmulatedModule::CableAdvice() const {
+    return parts_->cableAdvice;
+}
+
+std::uint64_t EmulatedModule::Changes() const {
+    return parts_->changes;
 }
 
 void EmulatedModule::SetChangeListener(std::function<void()> listener) {
@@ -257,10 +368,19 @@ void EmulatedModule::SetPinListener(PinListener* listener) {
 
 void EmulatedModule::StartTrace(std::ostream& out) {
     parts_->trace.reset();
-    parts_->trace.emplace(out, parts_->lastNs, parts_->last, parts_->options.wiring);
+    std::vector<BusyAndAddress> levels;
+    for (const BusInterface& controller : parts_->controllers) {
+        levels.push_back(controller.BusyAndAddressAt(parts_->lastNs));
+    }
+    parts_->tracedNs.assign(parts_->controllers.size(), parts_->lastNs);
+    parts_->trace.emplace(out, parts_->lastNs, parts_->last, parts_->options.wiring,
+                          std::move(levels));
 }
 
 void EmulatedModule::StopTrace() {
+    if (parts_->trace) {
+        parts_->TraceControllersBefore(std::numeric_limits<std::int64_t>::max());
+    }
     parts_->trace.reset();
 }
 

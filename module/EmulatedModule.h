@@ -5,6 +5,7 @@
 #include "module/DdramViewport.h"
 #include "module/ModuleOptions.h"
 #include "module/TimedPort.h"
+#include "module/TimingReports.h"
 #include "module/TimingViolation.h"
 
 #include "driver/HighResolutionCounter.h"
@@ -80,20 +81,37 @@ public:
     // The dot rows of the glass's cells: eleven on a one-line module, whose
     // glass has room for the 5x10 font; else eight.
     [[nodiscard]] int DotRows() const;
-    [[nodiscard]] const std::vector<TimingViolation>& Violations() const;
-    // Requests not emulated; none today.
-    [[nodiscard]] std::vector<std::string> Unsupported() const;
+    // Whether a cell shows the dark block of a module not yet initialised
+    // (see ControllerState::Uninitialised): the cells of its controller's
+    // line one, as on real glass with the contrast set.
+    [[nodiscard]] bool ShowsPowerOnBlock(int row, int column) const;
 
-    // Called (on the writer's thread) after every write that changed anything a view shows.
+    // Every report of the module's bus (see TimingReports), and the ones kept
+    // whole, in the order they came.
+    [[nodiscard]] const TimingReports& Reports() const;
+    [[nodiscard]] const std::vector<TimingViolation>& Violations() const;
+    // The line that says the cable does not seem to be the program's, once
+    // the program's writes have told so (see AdviceOnCable).
+    [[nodiscard]] const std::optional<std::string>& CableAdvice() const;
+
+    // Called (on the writer's thread) after every write that changed anything
+    // a view shows, its reports included.
     void SetChangeListener(std::function<void()> listener);
     // Told of the connector's pins after every port write, as the module
     // takes them (the pins the trace records); none when null.
     void SetPinListener(PinListener* listener);
+    // How many writes so far changed anything a view shows: a reader that
+    // looks after each write of its own sees each change by this growing.
+    [[nodiscard]] std::uint64_t Changes() const;
 
-    // Writes the pin trace as a VCD to the stream from now on, one change per port write.
+    // Writes the pin trace as a VCD to the stream from now on, one change per
+    // port write, and each controller's busy flag and address counter as they
+    // change.
     void StartTrace(std::ostream& out);
-    // Flushes the trace and stops writing to its stream (also done on destruction);
-    // call it before the stream goes away if the module outlives it.
+    // Writes the busy flags' and address counters' changes still to come
+    // after the last write, flushes the trace and stops writing to its stream
+    // (the flush alone is also done on destruction); call it before the
+    // stream goes away if the module outlives it.
     void StopTrace();
 
 private:

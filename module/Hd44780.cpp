@@ -51,10 +51,16 @@ std::int64_t Hd44780::ExecutionTimeNs(Register registerSelect, std::uint8_t byte
     return (nominal * NominalOscillatorKhz + oscillatorKhz - 1) / oscillatorKhz;
 }
 
-std::uint8_t Hd44780::ReadOut(Register registerSelect, bool busy) const {
+std::int64_t Hd44780::AddressUpdateNs(int oscillatorKhz) {
+    // 1.5 periods of the oscillator: 1.5e9 ns / (kHz * 1000).
+    constexpr std::int64_t PeriodsTimesNsPerKhz = 1'500'000;
+    return (PeriodsTimesNsPerKhz + oscillatorKhz - 1) / oscillatorKhz;
+}
+
+std::uint8_t Hd44780::ReadOut(Register registerSelect, BusyAndAddress shown) const {
     if (registerSelect == Register::Instruction) {
         constexpr std::uint8_t BusyFlag = 0x80;
-        return static_cast<std::uint8_t>((busy ? BusyFlag : 0) | state_.addressCounter);
+        return static_cast<std::uint8_t>((shown.busy ? BusyFlag : 0) | shown.address);
     }
     if (state_.addressingCgram) {
         return state_.cgram[state_.addressCounter & CgramAddressMask];
@@ -145,6 +151,7 @@ void Hd44780::Shift(std::uint8_t byte) {
 }
 
 void Hd44780::SetFunction(std::uint8_t byte) {
+    state_.functionSetRun = true;
     state_.eightBitBus = (byte & EightBitBusBit) != 0;
     state_.twoLines = (byte & TwoLinesBit) != 0;
     state_.largeFont = (byte & LargeFontBit) != 0;

@@ -4,8 +4,6 @@
 #include "module/PinLevels.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace veldrin::module {
 
@@ -27,6 +25,11 @@ public:
     static constexpr std::int64_t InstructionNs = 37'000;
     static constexpr std::int64_t ClearOrHomeNs = 1'520'000;
 
+    // How long after the busy flag falls the address counter, as a read of
+    // the busy flag shows it, takes its new value: tADD = 1.5 / fosc
+    // (rounded up to the nanosecond).
+    [[nodiscard]] static std::int64_t AddressUpdateNs(int oscillatorKhz);
+
     // Runs one latched write; true when it changed anything (RAM, address or
     // modes).
     bool Execute(Register registerSelect, std::uint8_t byte);
@@ -38,15 +41,14 @@ public:
                                                       int oscillatorKhz);
 
     // What a read cycle puts on D0-D7: with RS low the busy flag (bit 7) and
-    // the address counter, with RS high the DDRAM or CGRAM byte it points at.
-    [[nodiscard]] std::uint8_t ReadOut(Register registerSelect, bool busy) const;
+    // the address counter as the bus shows them, with RS high the DDRAM or
+    // CGRAM byte the address counter points at.
+    [[nodiscard]] std::uint8_t ReadOut(Register registerSelect, BusyAndAddress shown) const;
     // After a data read the address counter moves on as after a write, but
     // the display never shifts.
     void StepAfterDataRead();
 
     [[nodiscard]] const ControllerState& State() const { return state_; }
-    // Requests the emulation does not carry out; none today.
-    [[nodiscard]] const std::vector<std::string>& Unsupported() const { return unsupported_; }
 
 private:
     void WriteData(std::uint8_t byte);
@@ -62,7 +64,6 @@ private:
     void ShiftDisplay(bool left);
 
     ControllerState state_;
-    std::vector<std::string> unsupported_;
 };
 
 } // namespace veldrin::module

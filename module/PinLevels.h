@@ -56,6 +56,15 @@ struct BusLines {
     friend constexpr bool operator==(const BusLines&, const BusLines&) = default;
 };
 
+// What a controller shows on D0-D7 when its busy flag is read: the flag and
+// the address counter as it reads (see BusInterface), for the pin trace.
+struct BusyAndAddress {
+    bool busy = false;
+    std::uint8_t address = 0;
+
+    friend constexpr bool operator==(const BusyAndAddress&, const BusyAndAddress&) = default;
+};
+
 // The lines on Veldrin's own cable.
 [[nodiscard]] constexpr BusLines LinesFor(PinLevels pins) {
     return {pins.Pin1(), pins.Pin14() ? Register::Data : Register::Instruction, pins.dataPins};

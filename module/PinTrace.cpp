@@ -21,6 +21,7 @@ constexpr std::string_view Pin16Id = "s";
 constexpr std::string_view Pin17Id = "t";
 
 constexpr int DataLines = 8;
+constexpr int AddressBits = 7;
 
 // D0-D7 and the connector's pins 2-9 carry the same levels, but each wire has
 // an identifier of its own: sigrok's VCD input gives a shared identifier's
@@ -32,6 +33,18 @@ std::string DataPinId(int line) {
     return "p" + std::to_string(line + 2);
 }
 
+// The busy flag and the address counter of the first controller are BF and
+// AC; the second's carry a 2.
+std::string BusyId(std::size_t controller) {
+    return controller == 0 ? "b" : "b" + std::to_string(controller + 1);
+}
+std::string AddressId(std::size_t controller) {
+    return controller == 0 ? "a" : "a" + std::to_string(controller + 1);
+}
+std::string Suffix(std::size_t controller) {
+    return controller == 0 ? "" : std::to_string(controller + 1);
+}
+
 bool LevelOf(std::uint8_t byte, int line) {
     return ((byte >> line) & 1) != 0;
 }
@@ -40,21 +53,25 @@ void WriteBit(std::ostream& out, bool level, std::string_view id) {
     out << (level ? '1' : '0') << id << '\n';
 }
 
-void WriteByte(std::ostream& out, std::uint8_t value, std::string_view id) {
+void WriteVector(std::ostream& out, std::uint8_t value, int width, std::string_view id) {
     std::array<char, DataLines> bits{};
-    for (int bit = 0; bit < DataLines; ++bit) {
-        bits[static_cast<std::size_t>(DataLines - 1 - bit)] = LevelOf(value, bit) ? '1' : '0';
+    for (int bit = 0; bit < width; ++bit) {
+        bits[static_cast<std::size_t>(width - 1 - bit)] = LevelOf(value, bit) ? '1' : '0';
     }
     out << 'b';
-    out.write(bits.data(), bits.size());
+    out.write(bits.data(), width);
     out << ' ' << id << '\n';
+}
+
+void WriteByte(std::ostream& out, std::uint8_t value, std::string_view id) {
+    WriteVector(out, value, DataLines, id);
 }
 
 void WriteWire(std::ostream& out, std::string_view id, std::string_view name) {
     out << "$var wire 1 " << id << ' ' << name << " $end\n";
 }
 
-void WriteHeader(std::ostream& out, const Wiring& wiring) {
+void WriteHeader(std::ostream& out, const Wiring& wiring, std::size_t controllers) {
     out << "$version Veldrin emulated HD44780 module $end\n"
            "$timescale 1 ns $end\n"
            "$scope module emulated_module $end\n"
@@ -72,6 +89,13 @@ void WriteHeader(std::ostream& out, const Wiring& wiring) {
         WriteWire(out, DataLineId(line), "D" + std::to_string(line));
     }
     out << "$upscope $end\n"
+           "$scope module controller $end\n";
+    for (std::size_t controller = 0; controller < controllers; ++controller) {
+        WriteWire(out, BusyId(controller), "BF" + Suffix(controller));
+        out << "$var wire " << AddressBits << ' ' << AddressId(controller) << " AC"
+            << Suffix(controller) << " [6:0] $end\n";
+    }
+    out << "$upscope $end\n"
            "$scope module connector $end\n";
     WriteWire(out, Pin1Id, "pin1");
     for (int line = 0; line < DataLines; ++line) {
@@ -87,11 +111,16 @@ void WriteHeader(std::ostream& out, const Wiring& wiring) {
 
 } // namespace
 
-PinTrace::PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring)
-    : out_(out), wiring_(std::move(wiring)), lastTimeNs_(timeNs), last_(pins) {
-    WriteHeader(out_, wiring_);
+PinTrace::PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring,
+                   std::vector<BusyAndAddress> controllers)
+    : out_(out), wiring_(std::move(wiring)), lastTimeNs_(timeNs), last_(pins),
+      controllers_(std::move(controllers)) {
+    WriteHeader(out_, wiring_, controllers_.size());
     out_ << '#' << timeNs << "\n$dumpvars\n";
     WriteChanges(pins, true);
+    for (std::size_t controller = 0; controller < controllers_.size(); ++controller) {
+        WriteController(controller, controllers_[controller], true);
+    }
     out_ << "$end\n";
 }
 
@@ -103,12 +132,36 @@ void PinTrace::Record(std::int64_t timeNs, PinLevels pins) {
     if (pins == last_) {
         return;
     }
+    Stamp(timeNs);
+    WriteChanges(pins, false);
+    last_ = pins;
+}
+
+void PinTrace::RecordController(std::int64_t timeNs, std::size_t controller,
+                                BusyAndAddress levels) {
+    if (controller >= controllers_.size() || levels == controllers_[controller]) {
+        return;
+    }
+    Stamp(timeNs);
+    WriteController(controller, levels, false);
+    controllers_[controller] = levels;
+}
+
+void PinTrace::Stamp(std::int64_t timeNs) {
     if (timeNs > lastTimeNs_) {
         out_ << '#' << timeNs << '\n';
         lastTimeNs_ = timeNs;
     }
-    WriteChanges(pins, false);
-    last_ = pins;
+}
+
+void PinTrace::WriteController(std::size_t controller, BusyAndAddress levels, bool all) {
+    const BusyAndAddress& before = controllers_[controller];
+    if (all || levels.busy != before.busy) {
+        WriteBit(out_, levels.busy, BusyId(controller));
+    }
+    if (all || levels.address != before.address) {
+        WriteVector(out_, levels.address, AddressBits, AddressId(controller));
+    }
 }
 
 void PinTrace::WriteChanges(PinLevels pins, bool all) {

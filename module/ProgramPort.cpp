@@ -40,6 +40,11 @@ void ProgramPort::Write(PortRegister reg, std::uint8_t value, std::int64_t timeN
     module_.OnPins(timeNs, Pins());
 }
 
+void ProgramPort::WriteAtClaim(std::uint8_t control, std::int64_t timeNs) {
+    control_ = control;
+    module_.OnClaimPins(timeNs, Pins(), control);
+}
+
 std::uint8_t ProgramPort::Read(PortRegister reg, std::int64_t timeNs) {
     if (reg == PortRegister::Control) {
         return static_cast<std::uint8_t>(ControlReadBackBits | control_);

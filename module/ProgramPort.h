@@ -19,6 +19,8 @@ struct DrivenPins {
 class ModuleSide : public PinListener {
 public:
     [[nodiscard]] virtual DrivenPins DrivenAt(std::int64_t timeNs) = 0;
+    // The pins after the port's claim put `control` back on them.
+    virtual void OnClaimPins(std::int64_t timeNs, PinLevels pins, std::uint8_t control) = 0;
 };
 
 // A PC parallel port (SPP, or PS/2 bidirectional) as a program sees it through
@@ -36,6 +38,7 @@ public:
 
     void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override;
     [[nodiscard]] std::uint8_t Read(PortRegister reg, std::int64_t timeNs) override;
+    void WriteAtClaim(std::uint8_t control, std::int64_t timeNs) override;
 
     [[nodiscard]] PinLevels Pins() const;
 

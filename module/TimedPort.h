@@ -15,6 +15,14 @@ public:
     virtual ~TimedPort() = default;
     virtual void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) = 0;
     [[nodiscard]] virtual std::uint8_t Read(PortRegister reg, std::int64_t timeNs) = 0;
+
+    // The port's driver writes the control register of its own accord, as
+    // ppdev's PPCLAIM puts a descriptor's saved control value back: a port
+    // that knows it reports what that write does as the claim's, not the
+    // program's. A port that passes calls on passes this one on too.
+    virtual void WriteAtClaim(std::uint8_t control, std::int64_t timeNs) {
+        Write(PortRegister::Control, control, timeNs);
+    }
 };
 
 } // namespace veldrin::module

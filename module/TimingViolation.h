@@ -1,22 +1,67 @@
 #pragma once
 
+#include "module/PinLevels.h"
 #include "module/TimingRules.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace veldrin::module {
 
-// One broken rule of the module's bus timing: when it happened, which rule,
-// and the figure measured against the one the datasheet requires.
+// Which part of a byte a bus cycle carried: all of it on the 8-bit bus, or
+// one half on D4-D7 of the 4-bit bus, the high half first.
+enum class Nibble : std::uint8_t { Whole, High, Low };
+
+// The bus cycle a report concerns, as far as the controller had it: a write
+// or a read, the register RS selected, and a write's byte (for a high nibble
+// only its high half, for a low one the byte it completes).
+struct BusCycle {
+    BusDirection direction = BusDirection::Write;
+    Register registerSelect = Register::Instruction;
+    std::uint8_t byte = 0;
+    Nibble nibble = Nibble::Whole;
+};
+
+// What the controller was running when a cycle came while it was busy: the
+// cycle it latched, at which oscillator, and whether that cycle was the
+// stray one of the port's claim.
+struct Execution {
+    BusCycle cycle;
+    int oscillatorKhz = 270;
+    bool strayAtClaim = false;
+};
+
+// One broken rule of the module's bus, or another fault of it: when it
+// happened, which rule, the figure measured against the one the datasheet
+// requires, and what it concerned, so that the report can say what a real
+// module would have done.
 struct TimingViolation {
     std::int64_t timeNs = 0; // since the module was powered (created)
     TimingRule rule = TimingRule::CycleTime;
     std::int64_t measuredNs = 0;
     std::int64_t requiredNs = 0;
+    BusCycle cycle;                     // the cycle concerned
+    AddressLine line = AddressLine::RS; // of a set-up or hold rule, or a move while E was high
+    std::optional<Execution> running;   // busy: what the controller was running
+    std::uint8_t control = 0;           // the port's claim: the control value it put back
 
-    // One line for a person, e.g. "PWEH 120 ns < 230 ns at 50.000120 ms".
+    // A write cycle that the controller ignored, as a real one does: one
+    // while it was busy or before its power-on reset had ended.
+    [[nodiscard]] bool LostWrite() const;
+
+    // One line for a person: when, what, and what a real module makes of it, e.g.
+    // "at 51.642 ms: write 0x06 (entry mode set) came 1.70 ms after Clear, which
+    // runs 2.16 ms at 190 kHz: a real module ignores it".
     [[nodiscard]] std::string Describe() const;
 };
+
+// A duration as a person reads it, to three figures: "120 ns", "37.0 us",
+// "1.70 ms", "2.50 s".
+[[nodiscard]] std::string Duration(std::int64_t ns);
+
+// A moment since the module was powered, in milliseconds to the
+// microsecond: "51.642 ms".
+[[nodiscard]] std::string Moment(std::int64_t ns);
 
 } // namespace veldrin::module

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "module/TimingRules.h"
+
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,27 +14,44 @@ class EmulatedModule;
 
 namespace veldrin::sim {
 
-// What the text echo prints after a display operation, for scripts and runs
-// without a screen: the module's visible lines in UTF-8 whenever they differ
-// from the last printout, each row between '|' characters and as many
-// characters wide as the module (blank while the display is off, as the glass
-// is dark then); and, for the diagnostics stream, each new timing violation
-// and request the module does not emulate, one line each, as they would
-// otherwise only show in the module window's status line.
+// What the text echo prints, for scripts and runs without a screen: the
+// module's visible lines in UTF-8 whenever they differ from the last ones
+// seen, each row between '|' characters and as many characters wide as the
+// module (blank while the display is off, as the glass is dark then, and a
+// module not yet initialised with its line one as dark blocks, U+2588); and,
+// for the diagnostics stream, each new report of the module's bus, one line
+// each, as they would otherwise only show in the module window's status
+// line. A rule's first few reports are printed whole; after them its count
+// is printed once it reaches FullReportsPerRule + 1, 10, 100, 1000 and so on,
+// so a program that breaks a rule on every write leaves a readable terminal.
+// The line that says the cable does not seem to be the program's comes once.
 class EchoReport {
 public:
+    static constexpr std::int64_t FullReportsPerRule = 3;
+
     struct Text {
         std::string lines;       // empty when the lines are as last printed
         std::string diagnostics; // empty when nothing new went wrong
     };
 
-    // What is new since the last call.
+    // Looks at the module's lines now, after one change: a text that differs
+    // from the last one seen is kept for the next Next, so that no state of
+    // the text is lost however fast the changes come.
+    void Observe(const module::EmulatedModule& module);
+
+    // What is new since the last call: every text observed since, the
+    // module's lines now, and the new reports.
     [[nodiscard]] Text Next(const module::EmulatedModule& module);
 
 private:
-    std::optional<std::string> lastPrinted_;
-    std::size_t violationsReported_ = 0;
-    std::size_t unsupportedReported_ = 0;
+    std::string Diagnostics(const module::EmulatedModule& module);
+
+    std::optional<std::string> lastSeen_;
+    std::string pending_;
+    std::size_t keptReported_ = 0;
+    std::array<std::int64_t, module::TimingRuleCount> shown_{};   // printed whole
+    std::array<std::int64_t, module::TimingRuleCount> counted_{}; // the count last printed
+    bool cableAdviceReported_ = false;
 };
 
 } // namespace veldrin::sim

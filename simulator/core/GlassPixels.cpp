@@ -30,6 +30,8 @@ constexpr int Inset = BezelWidth + GlassPadding;
 constexpr int CursorDotRow = 7;
 constexpr int LargeFontCursorDotRow = 10;
 constexpr std::uint8_t FullDotRow = 0x1F;
+// The dark block of a module not yet initialised covers the 5x8 cell whole.
+constexpr int PowerOnBlockRows = 8;
 
 void Fill(Pixels& pixels, const Rect& rect, std::uint32_t colour) {
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
@@ -54,6 +56,11 @@ Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
 
 module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
                             std::uint8_t code, bool blinkBlockShown) {
+    if (module.ShowsPowerOnBlock(row, column)) {
+        module::TallGlyph block{};
+        std::fill(block.begin(), block.begin() + PowerOnBlockRows, FullDotRow);
+        return block;
+    }
     const module::ControllerState& state = module.StateOfRow(row);
     if (!state.displayOn) {
         return {};

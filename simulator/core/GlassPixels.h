@@ -20,8 +20,10 @@ namespace veldrin::sim {
 // glyph of its character code from the character ROM or the CGRAM; the
 // cursor adds the underline on the row below the glyph, and blink alternates
 // the cell with a fully lit block (see CursorBlink). With the display off
-// (each half of a 40x4 module by its own controller) no dot is lit. Both
-// module windows draw these pixels as they are.
+// (each half of a 40x4 module by its own controller) no dot is lit; but a
+// module not yet initialised shows its line one as dark blocks, as real glass
+// does at power-on with the contrast set. Both module windows draw these
+// pixels as they are.
 namespace glass {
 
 // Colours as 0xRRGGBB.

@@ -28,6 +28,7 @@ constexpr double ZoomFullFactor = 0.3233 * 1.05;
 
 // The trace's scopes as PinTrace writes them.
 constexpr const char* Bus = "emulated_module.bus.";
+constexpr const char* Controller = "emulated_module.controller.";
 
 // The paths are UTF-8 on every platform (Windows' own are UTF-16).
 std::filesystem::path PathOf(const std::string& utf8) {
@@ -56,8 +57,9 @@ std::string GtkWaveSaveText(const std::string& tracePath, std::int64_t endNs) {
     char zoomLine[64];
     std::snprintf(zoomLine, sizeof zoomLine, "*%.6f -1", zoom);
     std::ostringstream text;
-    // Flags 28: one-bit lines in binary; 22: the bus in hexadecimal, as the
-    // panel's bytes are written.
+    // Flags 28: one-bit lines in binary; 22: the bus and the address counter
+    // in hexadecimal, as the panel's bytes and the datasheet's addresses are
+    // written.
     text << "[*] GTKWave save file for a veldrin-sim pin trace\n"
          << "[dumpfile] \"" << tracePath << "\"\n"
          << "[timestart] 0\n"
@@ -72,7 +74,11 @@ std::string GtkWaveSaveText(const std::string& tracePath, std::int64_t endNs) {
          << Bus << "E\n"
          << Bus << "RS\n"
          << "@22\n"
-         << Bus << "D[7:0]\n";
+         << Bus << "D[7:0]\n"
+         << "@28\n"
+         << Controller << "BF\n"
+         << "@22\n"
+         << Controller << "AC[6:0]\n";
     return text.str();
 }
 

@@ -8,8 +8,8 @@ namespace veldrin::sim {
 
 // A GTKWave save file for a pin trace, written beside it when the run ends
 // (trace.vcd gives trace.gtkw), so that `gtkwave trace.gtkw` opens the trace
-// with the module's lines E and RS and the data bus D[7:0] shown, zoomed to
-// the whole run.
+// with the module's lines E and RS, the data bus D[7:0], and the busy flag
+// BF and the address counter AC[6:0] shown, zoomed to the whole run.
 
 // Where the save file goes: the trace's name with .gtkw for .vcd, or with
 // .gtkw added.

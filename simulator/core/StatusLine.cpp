@@ -8,6 +8,43 @@ namespace veldrin::sim {
 
 namespace {
 
+constexpr int RowsPerController = 2;
+
+std::string Plural(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What one controller's glass shows when it shows no text.
+std::string GlassOf(const module::ControllerState& state) {
+    if (state.Uninitialised()) {
+        return "not initialised: dark blocks on line one, as at power-on";
+    }
+    if (!state.displayOn) {
+        return "display off: the glass is blank";
+    }
+    return {};
+}
+
+// Each half of a 40x4 module by its own controller, named where they differ.
+std::string GlassText(const module::EmulatedModule& module) {
+    const std::string first = GlassOf(module.StateOfRow(0));
+    if (module.Controllers() == 1) {
+        return first;
+    }
+    const std::string second = GlassOf(module.StateOfRow(RowsPerController));
+    if (first == second) {
+        return first;
+    }
+    std::string text;
+    if (!first.empty()) {
+        text = "lines 1-2 " + first;
+    }
+    if (!second.empty()) {
+        text += (text.empty() ? "" : " | ") + std::string("lines 3-4 ") + second;
+    }
+    return text;
+}
+
 std::string ModeText(const module::EmulatedModule& module) {
     return std::string(module.State().eightBitBus ? "8-bit bus" : "4-bit bus") + ", " +
            (module.State().twoLines ? "2 lines" : "1 line") + ", " +
@@ -21,12 +58,15 @@ std::string AddressText(const module::EmulatedModule& module) {
 }
 
 std::string TimingText(const module::EmulatedModule& module) {
-    const auto& violations = module.Violations();
-    if (violations.empty()) {
+    const module::TimingReports& reports = module.Reports();
+    if (!reports.Last()) {
         return "timing OK";
     }
-    return std::to_string(violations.size()) + " timing violation" +
-           (violations.size() == 1 ? "" : "s") + ", last: " + violations.back().Describe();
+    std::string text = Plural(reports.Total(), "timing report", "timing reports");
+    if (reports.LostWrites() > 0) {
+        text += ", " + Plural(reports.LostWrites(), "write", "writes") + " lost";
+    }
+    return text + ", last: " + reports.Last()->Describe();
 }
 
 // The cable and the clock, named where they differ from Veldrin's own module.
@@ -46,12 +86,16 @@ std::string HardwareText(const module::EmulatedModule& module) {
 } // namespace
 
 std::string StatusLine(const module::EmulatedModule& module) {
-    std::string line = ModeText(module) + " | " + AddressText(module) + " | " + TimingText(module);
+    std::string line;
+    if (const std::string glass = GlassText(module); !glass.empty()) {
+        line = glass + " | ";
+    }
+    line += ModeText(module) + " | " + AddressText(module) + " | " + TimingText(module);
     if (const std::string hardware = HardwareText(module); !hardware.empty()) {
         line += " | " + hardware;
     }
-    for (const std::string& request : module.Unsupported()) {
-        line += " | not emulated: " + request;
+    if (const auto& advice = module.CableAdvice()) {
+        line += " | " + *advice;
     }
     return line;
 }

@@ -14,6 +14,7 @@ ModuleChanges::~ModuleChanges() {
 }
 
 void ModuleChanges::MarkChanged() {
+    emit EachChange();
     if (pending_) {
         return;
     }

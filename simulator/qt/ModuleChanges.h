@@ -15,6 +15,8 @@ namespace veldrin::sim {
 // The panel tells of each operation's end through OperationFinished(), which
 // gives the signal at once: clicks that come faster than the operations run
 // are taken in one go before the queue runs, and each still gets its own.
+// EachChange() comes at once on every change, for a reader that must see
+// every state of the module however fast a program's writes come.
 class ModuleChanges : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
 
 signals:
     void Changed();
+    void EachChange();
 
 private:
     void MarkChanged();

@@ -73,7 +73,7 @@ public:
               [](const std::string& message) { std::cerr << message << std::endl; },
               [this] { Terminate(); }),
           changes_(module_), window_(module_, changes_, closingSignals), lines_(STDOUT_FILENO),
-          echo_(module_, changes_, lines_.Stream(), std::cerr),
+          echo_(module_, changes_, lines_.Stream(), std::cerr, EchoPace::EachChange),
           dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_) {
         module_.SetPinListener(&pulses_);
         // The program finds the link's socket through its environment.
@@ -162,7 +162,7 @@ private:
         figures.signal = end.signal;
         figures.writes = dispatcher_.Writes();
         figures.droppedWrites = dispatcher_.DroppedWrites();
-        figures.violations = module_.Violations();
+        figures.reports = module_.Reports();
         figures.shortestPulseNs = pulses_.ShortestPulseNs();
         figures.shortestGapNs = pulses_.ShortestGapNs();
         figures.enableLeftHigh = pulses_.High();

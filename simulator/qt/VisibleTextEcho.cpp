@@ -8,8 +8,12 @@
 namespace veldrin::sim {
 
 VisibleTextEcho::VisibleTextEcho(const module::EmulatedModule& module, const ModuleChanges& changes,
-                                 std::ostream& lines, std::ostream& diagnostics, QObject* parent)
+                                 std::ostream& lines, std::ostream& diagnostics, EchoPace pace,
+                                 QObject* parent)
     : QObject(parent), module_(module), lines_(lines), diagnostics_(diagnostics) {
+    if (pace == EchoPace::EachChange) {
+        connect(&changes, &ModuleChanges::EachChange, this, [this] { report_.Observe(module_); });
+    }
     connect(&changes, &ModuleChanges::Changed, this, &VisibleTextEcho::Report);
 }
 

@@ -11,8 +11,9 @@ namespace veldrin::sim {
 
 namespace {
 
-// The echo comes once the calls have paused this long: every display
-// operation of a program waits far less than this between its writes.
+// The echo is printed once the calls have paused this long (every display
+// operation of a program waits far less than this between its writes), with
+// every text the module showed since: each call is looked at as it comes.
 constexpr unsigned QuietMs = 100;
 
 } // namespace
@@ -46,6 +47,9 @@ int ServingSimulator::Run() {
         ::DispatchMessageW(&message);
     }
     Report();
+    if (module_.Reports().Total() > 0) {
+        streams_.WriteError(module_.Reports().Summary("veldrin-sim: "));
+    }
     trace_.Finish();
     bool recorded = true;
     if (record_.is_open()) {
@@ -68,15 +72,24 @@ std::uint32_t ServingSimulator::CarryOut(const virtualport::PortCall& call) {
         return 0;
     case virtualport::CallKind::Write:
         port_.Write(call);
+        Observe();
         Record(call, call.value);
         return 0;
     case virtualport::CallKind::Read: {
         const std::uint32_t value = port_.Read(call);
+        Observe();
         Record(call, value);
         return value;
     }
     }
     return 0;
+}
+
+void ServingSimulator::Observe() {
+    if (module_.Changes() != changesSeen_) {
+        changesSeen_ = module_.Changes();
+        echo_.Observe(module_);
+    }
 }
 
 void ServingSimulator::Record(const virtualport::PortCall& call, std::uint32_t value) {

@@ -18,8 +18,10 @@ namespace veldrin::sim {
 
 // veldrin-sim.exe --serve: the emulated module in its window, driven by
 // whichever program calls Veldrin's emulated port libraries, one program at
-// a time; the echo and the timing report as in the panel's own run. Closing
-// the module's window ends it.
+// a time; the echo and the timing report as in the panel's own run, the echo
+// with every text the module showed (each call is looked at as it comes),
+// and at the end the reports counted by rule. Closing the module's window
+// ends it.
 class ServingSimulator {
 public:
     // Throws std::runtime_error when the pipe or the window cannot be made.
@@ -34,6 +36,8 @@ public:
 
 private:
     std::uint32_t CarryOut(const virtualport::PortCall& call);
+    // Shows the echo a text that the call just made.
+    void Observe();
     void Report();
     // One line for each call, in the stand-in libraries' record format.
     void Record(const virtualport::PortCall& call, std::uint32_t value);
@@ -47,6 +51,7 @@ private:
     TraceSession trace_;
     virtualport::ServedPort port_;
     EchoReport echo_;
+    std::uint64_t changesSeen_ = 0;
     GdiModuleWindow window_;
     virtualport::PortServer server_;
 };

@@ -169,8 +169,8 @@ scenario_FortyColumnsWithTrace() {
 
     close_panel "closing the panel alone ends the program with status 0"
 
-    # No step broke the module's bus timing, and nothing went unemulated.
-    if grep -E '^veldrin-sim: (timing|not emulated):' "$work/err" >&2; then
+    # No step broke the module's bus timing, and the cable was the panel's.
+    if grep -E '^veldrin-sim: (timing|wiring):' "$work/err" >&2; then
         fail "the module reported the problems above"
     fi
     echo "ok: timing OK after every step"

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Data(0, 'A'), Control(100, ControlInstructionRest),
                     Control(200, ControlInstructionPulse), Control(300, ControlDataPulse),
                     Control(500, ControlDataRest)},
-                   {{TimingRule::RsWhileEnableHigh, 300, 100, 0}}},
+                   {{TimingRule::AddressWhileEnableHigh, 300, 100, 0}}},
         TimingCase{"DataChanged5nsAfterEnableFalls",
                    Then(GoodDataWrite, {Data(505, 'B')}),
                    {{TimingRule::DataHold, 505, 5, 10}}},
@@ -186,15 +186,6 @@ TEST(BusTiming, ControllerTakesTheLevelsThatStoodWhileEnableWasHigh) {
     bus.At(t + 500, ControlPort, ControlDataRest);
     EXPECT_TRUE(bus.Module().State().displayOn);
     EXPECT_EQ(bus.Module().VisibleText(0), Line(""));
-}
-
-TEST(TimingViolation, DescribesTheRuleTheFiguresAndTheTime) {
-    EXPECT_EQ((TimingViolation{50'000'120, TimingRule::PulseWidth, 120, 230}.Describe()),
-              "PWEH 120 ns < 230 ns at 50.000120 ms");
-    EXPECT_EQ((TimingViolation{1'000'200, TimingRule::PowerOn, 1'000'200, 15'000'000}.Describe()),
-              "power-on 1000200 ns < 15000000 ns at 1.000200 ms");
-    EXPECT_EQ((TimingViolation{20'000'450, TimingRule::DataWhileEnableHigh, 250, 0}.Describe()),
-              "data changed while E high (250 ns after E rose) at 20.000450 ms");
 }
 
 } // namespace

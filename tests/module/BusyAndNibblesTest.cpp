@@ -92,7 +92,9 @@ TEST_P(BusyFlag, ReadsBusyForExactlyTheClearsTimeAtTheOscillator) {
         bus.NextNs() - Hd44780::ExecutionTimeNs(Register::Instruction, 0x01, c.oscillatorKhz) - 200;
     bus.WaitUntil(clearFallNs + c.afterClearNs - 300);
 
-    EXPECT_EQ(bus.Read(Register::Instruction), c.busy ? 0x80 : 0x00);
+    // The address counter reads as before the Clear (2, after "AB") until
+    // tADD after the busy flag has fallen.
+    EXPECT_EQ(bus.Read(Register::Instruction), c.busy ? 0x82 : 0x02);
     EXPECT_EQ(bus.Module().VisibleText(0), Line(""));
     EXPECT_TRUE(bus.Module().Violations().empty());
 }

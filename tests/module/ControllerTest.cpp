@@ -295,7 +295,6 @@ TEST(Hd44780, PowersUpInTheDatasheetsResetState) {
     for (const std::uint8_t cell : module.State().ddram) {
         EXPECT_EQ(cell, 0x20);
     }
-    EXPECT_TRUE(module.Unsupported().empty());
 }
 
 TEST(Hd44780, DisplayControlSetsEachFlagOnItsOwn) {
@@ -323,7 +322,6 @@ TEST(Hd44780, FunctionSetTakesLinesAndFont) {
     bus.Instruction(0x38);
     EXPECT_TRUE(bus.Module().State().twoLines);
     EXPECT_FALSE(bus.Module().State().largeFont);
-    EXPECT_TRUE(bus.Module().Unsupported().empty());
 }
 
 TEST(Hd44780, FunctionSetWithDlLowTurnsAnEightBitCableIntoNibbles) {
@@ -335,7 +333,6 @@ TEST(Hd44780, FunctionSetWithDlLowTurnsAnEightBitCableIntoNibbles) {
 
     EXPECT_FALSE(bus.Module().State().eightBitBus);
     EXPECT_TRUE(bus.Module().State().twoLines);
-    EXPECT_TRUE(bus.Module().Unsupported().empty());
     // 'O' (0x4F) and 'K' (0x4B) pair their high nibbles: 0x44 is 'D'.
     EXPECT_EQ(bus.Module().VisibleText(0), Line("D"));
 }

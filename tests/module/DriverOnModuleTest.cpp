@@ -30,7 +30,6 @@ protected:
         for (const TimingViolation& violation : module.Violations()) {
             ADD_FAILURE() << violation.Describe();
         }
-        EXPECT_TRUE(module.Unsupported().empty());
     }
 
     testing::DrivenModule display;

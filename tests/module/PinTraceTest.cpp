@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ const std::vector<std::string> Header = {
     "$var wire 1 d6 D6 $end",
     "$var wire 1 d7 D7 $end",
     "$upscope $end",
+    "$scope module controller $end",
+    "$var wire 1 b BF $end",
+    "$var wire 7 a AC [6:0] $end",
+    "$upscope $end",
     "$scope module connector $end",
     "$var wire 1 p pin1 $end",
     "$var wire 1 p2 pin2 $end",
@@ -62,6 +67,11 @@ const std::vector<std::string> DataZero = {"b00000000 d", "0d0", "0d1", "0d2", "
                                            "0d4",         "0d5", "0d6", "0d7"};
 const std::vector<std::string> DataPinsZero = {"0p2", "0p3", "0p4", "0p5",
                                                "0p6", "0p7", "0p8", "0p9"};
+// The $dumpvars block's lines for the controller in its power-on reset: busy,
+// address 0.
+const std::vector<std::string> ControllerInReset = {"1b", "b0000000 a"};
+// The busy flag's fall at the reset's end (15 ms), written when the trace stops.
+const std::vector<std::string> ResetEnds = {"#15000000", "0b"};
 
 std::vector<std::string> Concat(const std::vector<std::vector<std::string>>& parts) {
     std::vector<std::string> all;
@@ -95,7 +105,9 @@ TEST(PinTrace, DumpsOneTimestampPerWriteWithTheValuesThatChanged) {
                                     DataZero,
                                     {"0p"},
                                     DataPinsZero,
-                                    {"0q", "0s", "0t", "$end"},
+                                    {"0q", "0s", "0t"},
+                                    ControllerInReset,
+                                    {"$end"},
                                     // 'A' is 0x41: D0 and D6, pins 2 and 8.
                                     {"#1000", "b01000001 d", "1d0", "1d6", "1p2", "1p8"},
                                     {"#1100", "1r", "1q", "1s"},
@@ -106,6 +118,7 @@ TEST(PinTrace, DumpsOneTimestampPerWriteWithTheValuesThatChanged) {
                                     {"#1600", "b11111111 d", "1d1", "1d2", "1d3", "1d4", "1d5",
                                      "1d7", "1p3", "1p4", "1p5", "1p6", "1p7", "1p9"},
                                     {"1e", "1p", "0s", "1t"},
+                                    ResetEnds,
                                 })));
 }
 
@@ -123,9 +136,38 @@ TEST(PinTrace, StartsFromTheLevelsOfTheLastWrite) {
                                     DataZero,
                                     {"0p"},
                                     DataPinsZero,
-                                    {"0q", "1s", "0t", "$end"},
+                                    {"0q", "1s", "0t"},
+                                    ControllerInReset,
+                                    {"$end"},
                                     {"#3000", "b00000001 d", "1d0", "1p2"},
+                                    ResetEnds,
                                 })));
+}
+
+TEST(PinTrace, ShowsTheBusyFlagAndTheAddressCounterBesideThePins) {
+    // 'A' latched at 20.000500 ms: the busy flag rises with E's fall and
+    // falls 37 us later; the address counter reads 1 from tADD (5.556 us at
+    // 270 kHz) after that.
+    ModuleBus bus;
+    std::ostringstream vcd;
+    bus.At(ModuleBus::ReadyNs - 1'000, DataPort, 0x00);
+    bus.Module().StartTrace(vcd);
+    bus.Text("A");
+    bus.At(20'040'000, DataPort, 'B'); // within tADD after the busy flag's fall
+    bus.Module().StopTrace();
+
+    // What follows the $dumpvars block.
+    std::vector<std::string> lines = Lines(vcd.str());
+    lines.erase(lines.begin(), std::find(lines.begin(), lines.end(), "$end") + 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "#20000000", "b01000001 d", "1d0", "1d6", "1p2", "1p8", //
+                         "#20000100", "1r",          "1q",  "1s",                //
+                         "#20000200", "1e",          "1p",                       //
+                         "#20000500", "0e",          "0p",  "1b",                //
+                         "#20037500", "0b",                                      //
+                         "#20040000", "b01000010 d", "0d0", "1d1", "0p2", "1p3", //
+                         "#20043056", "b0000001 a",
+                     }));
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST(ProgramPort, BothSidesDrivingTheDataLinesIsReported) {
     ASSERT_EQ(bus.Module().Violations().size(), 1U);
     EXPECT_EQ(bus.Module().Violations()[0].rule, TimingRule::BusContention);
     EXPECT_EQ(bus.Module().Violations()[0].timeNs, ProgramBus::ReadyNs + 100);
-    EXPECT_NE(bus.Module().Violations()[0].Describe().find("bus contention"), std::string::npos);
+    EXPECT_NE(bus.Module().Violations()[0].Describe().find("both drive the data lines"),
+              std::string::npos);
 }
 
 struct CableCase {
@@ -83,14 +84,18 @@ TEST_P(Cables, CarryTextAndReadTheBusyFlagAndAddressBack) {
     if (!readable) {
         return; // R/W grounded: the module never drives the lines
     }
+    // The address counter reads its new value tADD after the busy flag fell.
+    const std::int64_t addressUpdateNs = Hd44780::AddressUpdateNs(DefaultOscillatorKhz);
+    bus.Wait(addressUpdateNs);
     EXPECT_EQ(bus.Read(Register::Instruction), 0x45); // idle, address 0x45
-    // A home makes it busy; a data read returns the byte and moves on.
+    // A home makes it busy, the address still as before it; a data read
+    // returns the byte and moves on.
     bus.Cycle(Register::Instruction, (c.functionSet & 0x10) != 0 ? 0x02 : 0x00);
     if ((c.functionSet & 0x10) == 0) {
         bus.Cycle(Register::Instruction, 0x20);
     }
-    EXPECT_EQ(bus.Read(Register::Instruction), 0x80 | 0x00);
-    bus.Wait(Hd44780::ClearOrHomeNs);
+    EXPECT_EQ(bus.Read(Register::Instruction), 0x80 | 0x45);
+    bus.Wait(Hd44780::ClearOrHomeNs + addressUpdateNs);
     EXPECT_EQ(bus.Read(Register::Instruction), 0x00);
     EXPECT_EQ(bus.Read(Register::Data), 'H');
     EXPECT_EQ(bus.Module().State().addressCounter, 0x01);
@@ -119,7 +124,7 @@ TEST(ProgramPort, DataReadBeforeTddrFindsTheLinesUndriven) {
     EXPECT_EQ(bus.ReadCycle(Register::Instruction, 100), 0xFF);
     ASSERT_EQ(bus.Module().Violations().size(), 1U);
     EXPECT_EQ(bus.Module().Violations()[0].rule, TimingRule::DataDelay);
-    EXPECT_EQ(bus.Module().Violations()[0].Describe().substr(0, 19), "tDDR 100 ns < 160 n");
+    EXPECT_EQ(bus.Module().Violations()[0].measuredNs, 100);
     EXPECT_EQ(bus.ReadCycle(Register::Instruction, 160), 0x00);
 }
 

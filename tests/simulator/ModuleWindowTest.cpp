@@ -28,7 +28,8 @@ void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
     ModuleWindow window(display.module, changes);
     QCOMPARE(window.windowTitle(), QStringLiteral("HD44780 module (simulated)"));
     QCOMPARE(window.StatusText(),
-             QStringLiteral("8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK"));
+             QStringLiteral("not initialised: dark blocks on line one, as at power-on | 8-bit "
+                            "bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK"));
 
     display.driver.InitializeDisplay();
     QCoreApplication::processEvents();
@@ -53,7 +54,8 @@ void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
     display.driver.WriteInstruction(SetDdramAddress);
     display.driver.WriteInstruction(SetDdramAddress);
     QCoreApplication::processEvents();
-    QVERIFY2(window.StatusText().contains("timing violation"), qPrintable(window.StatusText()));
+    QVERIFY2(window.StatusText().contains("1 timing report, 1 write lost, last: "),
+             qPrintable(window.StatusText()));
     window.adjustSize();
     QCOMPARE(window.width(), width);
 }

@@ -114,14 +114,24 @@ TEST(RunSummary, TellsTheEndTheWritesTheRulesBrokenAndTheStrobes) {
     virtualport::RunFigures figures;
     figures.program = "lcdtest";
     figures.writes = 1234;
-    figures.violations = {{10, module::TimingRule::Busy, 1, 37000},
-                          {20, module::TimingRule::PulseWidth, 100, 230},
-                          {30, module::TimingRule::Busy, 2, 37000}};
+    // Two writes while busy, one data read while busy, a short pulse.
+    for (const auto& [rule, direction] :
+         {std::pair{module::TimingRule::Busy, module::BusDirection::Write},
+          {module::TimingRule::PulseWidth, module::BusDirection::Write},
+          {module::TimingRule::Busy, module::BusDirection::Read},
+          {module::TimingRule::Busy, module::BusDirection::Write}}) {
+        module::TimingViolation report;
+        report.rule = rule;
+        report.cycle.direction = direction;
+        figures.reports.Add(report);
+    }
     figures.shortestPulseNs = 1020;
     figures.shortestGapNs = 40110;
     EXPECT_EQ(virtualport::RunSummary(figures),
               "veldrin-sim: lcdtest ended with status 0 after 1234 port writes\n"
-              "veldrin-sim: timing: 3 violations: PWEH 1, busy 2\n"
+              "veldrin-sim: timing: 4 reports: PWEH 1, busy 3\n"
+              "veldrin-sim: 2 writes lost: a real module ignores a write while it is busy or "
+              "before its power-on reset has ended\n"
               "veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us\n");
 
     virtualport::RunFigures cut;

@@ -1,4 +1,5 @@
 #include "tests/module/DrivenModule.h"
+#include "tests/module/ProgramBus.h"
 
 #include "simulator/qt/ModuleChanges.h"
 #include "simulator/qt/ModuleStatus.h"
@@ -57,6 +58,7 @@ private slots:
     void PrintsBlankLinesWhileTheDisplayIsOff();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
+    void StatusLineSaysWhatTheGlassShowsWithoutText();
     void StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn();
 };
 
@@ -193,9 +195,6 @@ void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {
 
 void VisibleTextEchoTest::StatusLineShowsModeAddressAndTiming() {
     DrivenModule display;
-    QCOMPARE(ModuleStatusText(display.module),
-             QStringLiteral("8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK"));
-
     display.driver.InitializeDisplay();
     QCOMPARE(ModuleStatusText(display.module),
              QStringLiteral("8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x4B | timing OK"));
@@ -204,18 +203,47 @@ void VisibleTextEchoTest::StatusLineShowsModeAddressAndTiming() {
     QCOMPARE(ModuleStatusText(display.module),
              QStringLiteral("8-bit bus, 2 lines, 5x8 dots | CGRAM address 0x05 | timing OK"));
 
-    // A second instruction while the first one's 37 us are still running.
+    // A second instruction while the first one's 37 us are still running: a
+    // real module loses it.
     display.driver.StrobeDelayUs = 1;
     display.driver.WriteInstruction(SetDdramAddress);
     display.driver.WriteInstruction(SetDdramAddress);
-    const auto& violations = display.module.Violations();
-    QVERIFY(!violations.empty());
-    const QString timing = QStringLiteral("%1 timing violation%2, last: %3")
-                               .arg(violations.size())
-                               .arg(violations.size() == 1 ? "" : "s")
-                               .arg(QString::fromStdString(violations.back().Describe()));
-    QVERIFY2(ModuleStatusText(display.module).endsWith(" | " + timing),
+    const auto& reports = display.module.Reports();
+    QCOMPARE(reports.Total(), std::int64_t{1});
+    QVERIFY2(ModuleStatusText(display.module)
+                 .endsWith(" | 1 timing report, 1 write lost, last: " +
+                           QString::fromStdString(reports.Last()->Describe())),
              qPrintable(ModuleStatusText(display.module)));
+}
+
+// A glass without text says why: not initialised, or the display off; on a
+// 40x4 module each half by its own controller.
+void VisibleTextEchoTest::StatusLineSaysWhatTheGlassShowsWithoutText() {
+    const QString notInitialised =
+        QStringLiteral("not initialised: dark blocks on line one, as at power-on | ");
+    const QString displayOff = QStringLiteral("display off: the glass is blank | ");
+    DrivenModule display;
+    QCOMPARE(ModuleStatusText(display.module),
+             notInitialised + "8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK");
+    display.counter.Set(display.counter.Now() + 20'000); // after the reset's 15 ms, in us
+    display.driver.WriteInstruction(0x38); // function set: initialised, the display still off
+    QCOMPARE(ModuleStatusText(display.module),
+             displayOff + "8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x00 | timing OK");
+    display.driver.WriteInstruction(DisplayOnBlinkOnly);
+    QVERIFY(ModuleStatusText(display.module).startsWith("8-bit bus"));
+    display.driver.WriteInstruction(DisplayOff);
+    QVERIFY(ModuleStatusText(display.module).startsWith(displayOff));
+
+    veldrin::module::fixture::ProgramBus bus(veldrin::module::fixture::ModuleOn("winamp", 40, 4));
+    veldrin::module::fixture::InitialiseByInstruction(bus, 0x38);
+    QVERIFY2(ModuleStatusText(bus.Module())
+                 .startsWith("lines 3-4 not initialised: dark blocks on line one, as at "
+                             "power-on | 8-bit bus"),
+             qPrintable(ModuleStatusText(bus.Module())));
+    bus.Instruction(DisplayOff);
+    veldrin::module::fixture::InitialiseByInstruction(bus, 0x38, true);
+    QVERIFY2(ModuleStatusText(bus.Module()).startsWith("lines 1-2 " + displayOff + "8-bit bus"),
+             qPrintable(ModuleStatusText(bus.Module())));
 }
 
 void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn() {
@@ -224,8 +252,9 @@ void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrins
     options.oscillatorKhz = 190;
     const DrivenModule display(options);
     QCOMPARE(ModuleStatusText(display.module),
-             QStringLiteral("8-bit bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK | "
-                            "wiring 4bit (E=8,RS=6,RW=gnd,D=2-5,E2=9) | oscillator 190 kHz"));
+             QStringLiteral("not initialised: dark blocks on line one, as at power-on | 8-bit "
+                            "bus, 1 line, 5x8 dots | DDRAM address 0x00 | timing OK | wiring "
+                            "4bit (E=8,RS=6,RW=gnd,D=2-5,E2=9) | oscillator 190 kHz"));
 
     options = {};
     options.wiring = veldrin::module::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();

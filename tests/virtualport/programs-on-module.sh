@@ -117,11 +117,12 @@ scenario_PpdevBusy() {
         expect ppdev-busy out "ppdev-busy: address 0x09"
         refuse ppdev-busy out "FAIL"
         # PPCLAIM puts a new descriptor's control value 0x0C on the port, which
-        # on this cable raises E with R/W high while the data lines drive out.
-        # (How the program's own strobes fare depends on how the machine lets it
-        # run: a program preempted between its wait and its write shortens a
-        # pulse as a real one would.)
-        expect ppdev-busy err "bus contention 1"
+        # on this cable raises E with R/W high while the data lines drive out:
+        # one report, the claim's. (How the program's own strobes fare depends
+        # on how the machine lets it run: a program preempted between its wait
+        # and its write shortens a pulse as a real one would.)
+        expect ppdev-busy err "veldrin-sim: timing: at the port's claim: control 0x0C raises E and R/W on this cable; a real module drives the data lines against the port's here"
+        expect ppdev-busy err "port's claim 1"
     fi
 }
 

@@ -60,6 +60,10 @@ private:
         std::uint8_t Read(module::PortRegister reg, std::int64_t timeNs) override {
             return port.Read(reg, timeNs);
         }
+        void WriteAtClaim(std::uint8_t control, std::int64_t timeNs) override {
+            ++count;
+            port.WriteAtClaim(control, timeNs);
+        }
         module::TimedPort& port;
         std::int64_t count = 0;
     };

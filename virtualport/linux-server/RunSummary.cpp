@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iomanip>
-#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -35,25 +34,7 @@ std::string RunSummary(const RunFigures& figures) {
         text << "veldrin-sim: " << Times(figures.droppedWrites, "write was", "writes were")
              << " dropped: they came on a ppdev descriptor that no longer held the port\n";
     }
-    // By rule, in the order of the rules.
-    std::map<module::TimingRule, std::int64_t> byRule;
-    for (const auto& violation : figures.violations) {
-        ++byRule[violation.rule];
-    }
-    text << "veldrin-sim: timing: ";
-    if (byRule.empty()) {
-        text << "no rule broken\n";
-    } else {
-        text << Times(static_cast<std::int64_t>(figures.violations.size()), "violation",
-                      "violations")
-             << ":";
-        const char* separator = " ";
-        for (const auto& [rule, count] : byRule) {
-            text << separator << module::RuleName(rule) << " " << count;
-            separator = ", ";
-        }
-        text << "\n";
-    }
+    text << figures.reports.Summary("veldrin-sim: ");
     if (figures.shortestPulseNs || figures.shortestGapNs) {
         text << "veldrin-sim: shortest E pulse "
              << (figures.shortestPulseNs ? Microseconds(*figures.shortestPulseNs) : "none")

@@ -367,7 +367,7 @@ void PpdevPort::GiveTo(HandleId handle, std::int64_t timeNs) {
     owner_ = handle;
     // The claim puts the descriptor's own control value back on the port.
     control_ = descriptors_[handle].savedControl & WritableControl;
-    port_.Write(module::PortRegister::Control, control_, timeNs);
+    port_.WriteAtClaim(control_, timeNs);
 }
 
 void PpdevPort::LetGo(HandleId handle) {

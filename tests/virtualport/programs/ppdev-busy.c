@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     } else {
         printf("ppdev-busy: FAIL: not busy %ld us after clear\n", read_us);
     }
+    /* The address counter reads its new value tADD (1.5 / fosc, 15 us at
+     * 100 kHz) after the busy flag has fallen. */
+    wait_ns(20000);
     printf("ppdev-busy: address 0x%02x\n", read_busy() & 0x7F);
     ioctl(port, PPRELEASE);
     close(port);
