@@ -2,6 +2,8 @@
 
 #include "module/TimingRules.h"
 
+#include <algorithm>
+
 namespace veldrin::module {
 
 namespace {
@@ -45,13 +47,14 @@ bool IsCycleRule(TimingRule rule) {
 }
 
 // A 4-bit byte whose second half came this long after its first, and four
-// times as long as the first came after the cycle before it, was most
-// likely made from the halves of two bytes: programs send a byte's two
-// halves back to back and wait between bytes. Two such bytes in a row make
-// the report, so that one preempted program between its halves makes none.
+// times as long as the first came after the cycle before it or the next
+// cycle came after it, was most likely made from the halves of two bytes:
+// programs send a byte's two halves back to back and wait between bytes.
+// The report comes when the next half was lost to the busy time of that
+// byte (which puts the bus back in step), or when two such bytes come in a
+// row: a program preempted between the halves of one byte makes none.
 constexpr std::int64_t HalvesApartNs = 10'000;
 constexpr std::int64_t HalvesApartFactor = 4;
-constexpr int SuspectBytesToReport = 2;
 constexpr int SteadyBytesToClear = 2;
 
 } // namespace
@@ -71,6 +74,13 @@ bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source
     lines_ = lines;
     const auto cycle = checker_.Observe(timeNs, lines);
     std::vector<TimingViolation> fresh = checker_.TakeReports();
+    if (rises && pendingPair_) {
+        const bool nextLost = std::any_of(fresh.begin(), fresh.end(), [](const auto& report) {
+            return report.rule == TimingRule::Busy || report.rule == TimingRule::PowerOn;
+        });
+        JudgePair(*pendingPair_, timeNs - pendingPair_->secondRiseNs, nextLost);
+        pendingPair_.reset();
+    }
     if (!claimPulse_) {
         for (TimingViolation& report : fresh) {
             Enrich(report);
@@ -132,7 +142,7 @@ bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
         pairedHalves ? static_cast<std::uint8_t>(highNibble_ | (cycle.data >> NibbleBits))
                      : cycle.data;
     if (pairedHalves && !firstNibbleRead_) {
-        WatchNibblePairs(timeNs, byte);
+        WatchNibblePairs(timeNs, cycle.registerSelect, byte);
     }
     WatchReadAfterWrite(timeNs, cycle, byte);
     const bool changed = controller_.Execute(cycle.registerSelect, byte);
@@ -145,34 +155,43 @@ bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
     return changed;
 }
 
-void BusInterface::WatchNibblePairs(std::int64_t timeNs, std::uint8_t byte) {
-    if (IsEightBitFunctionSet(byte)) {
-        suspectPairs_ = 0;
+void BusInterface::WatchNibblePairs(std::int64_t timeNs, Register registerSelect,
+                                    std::uint8_t byte) {
+    if (registerSelect == Register::Instruction && IsEightBitFunctionSet(byte)) {
+        pendingPair_.reset();
+        mixedBefore_.reset();
         steadyPairs_ = 0;
         outOfStep_ = false;
         return;
     }
-    const std::int64_t halvesNs = riseNs_ - firstNibbleRiseNs_;
-    const std::int64_t leadNs = firstNibbleRiseNs_ - beforeFirstNibbleNs_;
-    const bool apart = halvesNs >= HalvesApartNs && halvesNs >= HalvesApartFactor * leadNs;
-    if (!apart) {
-        suspectPairs_ = 0;
+    pendingPair_ = CompletedPair{timeNs,
+                                 {BusDirection::Write, registerSelect, byte, Nibble::Whole},
+                                 riseNs_ - firstNibbleRiseNs_,
+                                 firstNibbleRiseNs_ - beforeFirstNibbleNs_,
+                                 riseNs_};
+}
+
+void BusInterface::JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost) {
+    const bool mixed =
+        pair.halvesNs >= HalvesApartNs && (pair.halvesNs >= HalvesApartFactor * pair.leadNs ||
+                                           pair.halvesNs >= HalvesApartFactor * afterNs);
+    if (!mixed) {
+        mixedBefore_.reset();
         if (++steadyPairs_ >= SteadyBytesToClear) {
             outOfStep_ = false;
         }
         return;
     }
     steadyPairs_ = 0;
-    if (suspectPairs_++ == 0) {
-        suspect_ = {};
-        suspect_.timeNs = timeNs;
-        suspect_.rule = TimingRule::NibblesOutOfStep;
-        suspect_.cycle = {BusDirection::Write, lines_.registerSelect, byte, Nibble::Whole};
-    }
-    if (suspectPairs_ == SuspectBytesToReport && !outOfStep_) {
-        reports_.push_back(suspect_);
+    TimingViolation report;
+    report.timeNs = pair.timeNs;
+    report.rule = TimingRule::NibblesOutOfStep;
+    report.cycle = pair.cycle;
+    if ((nextLost || mixedBefore_) && !outOfStep_) {
+        reports_.push_back(mixedBefore_.value_or(report));
         outOfStep_ = true;
     }
+    mixedBefore_ = report;
 }
 
 void BusInterface::WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle,

@@ -66,7 +66,16 @@ public:
 private:
     bool Take(std::int64_t timeNs, const LatchedWrite& cycle);
     void Enrich(TimingViolation& report) const;
-    void WatchNibblePairs(std::int64_t timeNs, std::uint8_t byte);
+    // A 4-bit byte whose halves are judged once the next cycle's E rises.
+    struct CompletedPair {
+        std::int64_t timeNs = 0;
+        BusCycle cycle;
+        std::int64_t halvesNs = 0;     // from the first half's E rise to the second's
+        std::int64_t leadNs = 0;       // from the cycle before to the first half
+        std::int64_t secondRiseNs = 0; // the second half's E rise
+    };
+    void WatchNibblePairs(std::int64_t timeNs, Register registerSelect, std::uint8_t byte);
+    void JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost);
     void WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle, std::uint8_t byte);
     [[nodiscard]] std::uint8_t ReadOut(std::int64_t timeNs) const;
     [[nodiscard]] bool FourBit() const { return !controller_.State().eightBitBus; }
@@ -88,9 +97,9 @@ private:
     bool claimPulse_ = false;
     bool cycleFaulty_ = false;
     bool afterDataWrite_ = false; // the last RAM access was a write, with no address set since
-    int suspectPairs_ = 0;        // 4-bit bytes in a row whose halves came far apart
+    std::optional<CompletedPair> pendingPair_;
+    std::optional<TimingViolation> mixedBefore_; // the last byte judged, if it looked mixed
     int steadyPairs_ = 0;
-    TimingViolation suspect_;
     bool outOfStep_ = false;
     CycleCounts counts_;
     std::vector<TimingViolation> reports_;

@@ -96,10 +96,11 @@ std::string Subject(const BusCycle& cycle) {
 
 // What the controller was running, as "after ..." names it.
 std::string Running(const Execution& running) {
-    if (running.strayAtClaim) {
-        return "the byte latched at the port's claim";
-    }
     const BusCycle& cycle = running.cycle;
+    if (running.strayAtClaim) {
+        return cycle.direction == BusDirection::Read ? "the data read at the port's claim"
+                                                     : "the byte latched at the port's claim";
+    }
     if (cycle.direction == BusDirection::Read) {
         return "a data read";
     }
@@ -234,11 +235,10 @@ std::string What(const TimingViolation& report) {
         return "control " + Hex(report.control) +
                " raises E on this cable; a real module may latch a stray byte here";
     case TimingRule::NibblesOutOfStep:
-        return "the 4-bit bus is out of step: the controller took the halves of two bytes as "
-               "one (" +
-               Hex(cycle.byte) +
-               "), so each byte after is mixed from two; a real module shows garbage until it "
-               "is initialised again";
+        return "the 4-bit bus went out of step here: the controller took the halves of two "
+               "bytes as one, " +
+               WholeWrite(cycle) +
+               "; a real module shows garbage until the halves fall in step again";
     }
     return std::string(RuleName(report.rule));
 }

@@ -1,5 +1,6 @@
 // The value change dump of the pins, line by line.
 #include "tests/module/ModuleBus.h"
+#include "tests/module/ProgramBus.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,20 @@ TEST(PinTrace, ShowsTheBusyFlagAndTheAddressCounterBesideThePins) {
                          "#20040000", "b01000010 d", "0d0", "1d1", "0p2", "1p3", //
                          "#20043056", "b0000001 a",
                      }));
+}
+
+TEST(PinTrace, ShowsEachControllerOfAFortyByFourModule) {
+    ModuleOptions options = fixture::ModuleOn("winamp", 40, 4);
+    ModuleBus bus(options);
+    std::ostringstream vcd;
+    bus.Module().StartTrace(vcd);
+    bus.Module().StopTrace();
+    EXPECT_NE(vcd.str().find("$scope module controller $end\n"
+                             "$var wire 1 b BF $end\n$var wire 7 a AC [6:0] $end\n"
+                             "$var wire 1 b2 BF2 $end\n$var wire 7 a2 AC2 [6:0] $end\n"
+                             "$upscope $end\n"),
+              std::string::npos)
+        << vcd.str();
 }
 
 } // namespace

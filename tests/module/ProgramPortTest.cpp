@@ -55,6 +55,26 @@ TEST(ProgramPort, BothSidesDrivingTheDataLinesIsReported) {
               std::string::npos);
 }
 
+TEST(ProgramPort, TheClaimsPulseLatchesAStrayByteAndMakesOneReport) {
+    // The data register still holds 'X' when the claim raises E and RS on
+    // Veldrin's cable; the program's first control write lowers them.
+    ProgramBus bus(On("veldrin"));
+    bus.Port().Write(PortRegister::Data, 'X', ProgramBus::ReadyNs);
+    bus.Port().WriteAtClaim(0x0C, ProgramBus::ReadyNs + 1'000);
+    bus.Port().Write(PortRegister::Control, ControlInstructionRest, ProgramBus::ReadyNs + 2'000);
+
+    EXPECT_EQ(bus.Module().State().ddram[0], 'X');
+    EXPECT_EQ(bus.Module().State().addressCounter, 1);
+    // Its RS set-up and hold broken in the same writes as E: one report.
+    ASSERT_EQ(bus.Module().Reports().Total(), 1);
+    EXPECT_EQ(bus.Module().Violations()[0].rule, TimingRule::PortClaim);
+
+    // A claim that puts back a control value with E low strobes nothing.
+    bus.Wait(100'000);
+    bus.Port().WriteAtClaim(ControlInstructionRest, bus.NextNs());
+    EXPECT_EQ(bus.Module().Reports().Total(), 1);
+}
+
 struct CableCase {
     std::string name;
     std::string wiring;

@@ -14,11 +14,12 @@ struct PortAccess {
     std::uint8_t value; // what was written; 0 for a read
     std::int64_t timeNs;
     bool read = false;
+    bool claim = false; // a write that the port's claim made
     friend bool operator==(const PortAccess&, const PortAccess&) = default;
 };
 
-// Records every access with its time; a read answers the register's value
-// in `answers`.
+// Records every access with its time, the claim's writes marked; a read
+// answers the register's value in `answers`.
 class RecordingTimedPort final : public module::TimedPort {
 public:
     void Write(module::PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
@@ -27,6 +28,9 @@ public:
     std::uint8_t Read(module::PortRegister reg, std::int64_t timeNs) override {
         accesses.push_back({reg, 0, timeNs, true});
         return answers[static_cast<std::size_t>(reg)];
+    }
+    void WriteAtClaim(std::uint8_t control, std::int64_t timeNs) override {
+        accesses.push_back({module::PortRegister::Control, control, timeNs, false, true});
     }
 
     std::vector<PortAccess> accesses;

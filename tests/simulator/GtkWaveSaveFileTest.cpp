@@ -32,12 +32,15 @@ private slots:
         QCOMPARE(GtkWaveSavePath(".vcd"), std::string(".vcd.gtkw"));
     }
 
-    void ShowsEAndRSAndTheBusOfThatTrace() {
+    void ShowsEAndRSTheBusAndTheBusyFlagOfThatTrace() {
         const std::string save = GtkWaveSaveText("/home/u/trace.vcd", 3'000'000'000);
         QVERIFY(save.find("[dumpfile] \"/home/u/trace.vcd\"\n") != std::string::npos);
         QVERIFY(save.find("[timestart] 0\n") != std::string::npos);
         QVERIFY(save.find("@28\nemulated_module.bus.E\nemulated_module.bus.RS\n"
                           "@22\nemulated_module.bus.D[7:0]\n") != std::string::npos);
+        // The busy flag and the address counter beside them.
+        QVERIFY(save.find("@28\nemulated_module.controller.BF\n"
+                          "@22\nemulated_module.controller.AC[6:0]\n") != std::string::npos);
     }
 
     // GTKWave's zoom is a power of two: a run four times as long is two

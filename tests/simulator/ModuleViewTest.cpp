@@ -86,6 +86,8 @@ private slots:
     void GreetingLightsEachCellsGlyphAndTheCursorUnderline();
     void CgramPatternIsDrawnForItsCode();
     void DisplayOffLightsNoDot();
+    void PowerOnGlassShowsLineOneAsDarkBlocks_data();
+    void PowerOnGlassShowsLineOneAsDarkBlocks();
     void BlinkAlternatesFullBlockAndCharacterOnlyWhileOn();
     void OneLineGlassDrawsTheFiveByTenFontWithItsCursorRow();
     void FortyByFourDrawsEachControllersHalfByItsOwnDisplayControl();
@@ -189,6 +191,40 @@ void ModuleViewTest::DisplayOffLightsNoDot() {
 
     display.driver.WriteInstruction(DisplayOff);
     QCOMPARE(LitPixels(Picture(view)), 0);
+}
+
+void ModuleViewTest::PowerOnGlassShowsLineOneAsDarkBlocks_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("blockRows"); // a 1 for each row of blocks
+    QTest::newRow("16x2") << 16 << 2 << "10";
+    QTest::newRow("20x4: rows 1 and 3 continue line one") << 20 << 4 << "1010";
+}
+
+// Before the first function set, with the display off, a real module with its
+// contrast set shows its line one as dark blocks and its line two empty.
+void ModuleViewTest::PowerOnGlassShowsLineOneAsDarkBlocks() {
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+    QFETCH(QString, blockRows);
+    DrivenModule display(
+        veldrin::module::ModuleOptions{columns, veldrin::module::CharacterRomVariant::A00, lines});
+    ModuleView view(display.module);
+    const Glyph block{FullRow, FullRow, FullRow, FullRow, FullRow, FullRow, FullRow, FullRow};
+    QImage picture = Picture(view);
+    for (int row = 0; row < lines; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            QCOMPARE(DrawnGlyph(picture, row, column), blockRows[row] == '1' ? block : Glyph{});
+        }
+    }
+    const QSize dot = ModuleView::DotRect(0, 0, 0, 0).size();
+    QCOMPARE(LitPixels(picture), static_cast<int>(blockRows.count('1')) * columns * DotRows *
+                                     DotColumns * dot.width() * dot.height());
+
+    display.driver.InitializeDisplay();
+    picture = Picture(view);
+    QCOMPARE(DrawnGlyph(picture, 0, 0), display.module.GlyphAt('L'));
+    QCOMPARE(DrawnGlyph(picture, 0, columns - 1), Glyph{});
 }
 
 void ModuleViewTest::BlinkAlternatesFullBlockAndCharacterOnlyWhileOn() {

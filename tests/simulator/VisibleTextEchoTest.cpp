@@ -56,6 +56,7 @@ private slots:
     void PrintsTheChosenRomsCharactersInUtf8();
     void PrintsFourLinesForAFourLineModule();
     void PrintsBlankLinesWhileTheDisplayIsOff();
+    void AtEachChangeEveryTextOfAProgramsBatchIsPrinted();
     void ReportsEachTimingViolationOnceOnDiagnostics();
     void StatusLineShowsModeAddressAndTiming();
     void StatusLineSaysWhatTheGlassShowsWithoutText();
@@ -166,6 +167,40 @@ void VisibleTextEchoTest::PrintsBlankLinesWhileTheDisplayIsOff() {
     fixture.display.driver.WriteInstruction(DisplayOnBlinkOnly);
     QCOMPARE(fixture.NewLines(), std::string("|unseen          |\n"
                                              "|                |\n"));
+}
+
+// A program's writes come in batches of its link, many texts in one: at
+// EchoPace::EachChange each of them is printed, at EachOperation the last.
+void VisibleTextEchoTest::AtEachChangeEveryTextOfAProgramsBatchIsPrinted() {
+    using veldrin::module::Register;
+    using veldrin::sim::EchoPace;
+    const std::string digits = "0123456789ABCDEF";
+    for (const EchoPace pace : {EchoPace::EachChange, EchoPace::EachOperation}) {
+        veldrin::module::fixture::ProgramBus bus;
+        ModuleChanges changes(bus.Module());
+        std::ostringstream lines;
+        std::ostringstream diagnostics;
+        VisibleTextEcho echo(bus.Module(), changes, lines, diagnostics, pace);
+        veldrin::module::fixture::InitialiseByInstruction(bus, 0x38);
+        QCoreApplication::processEvents();
+        lines.str({});
+
+        // Sixteen texts, a character more each, 60 us apart, before the
+        // event loop runs.
+        for (const char digit : digits) {
+            bus.Cycle(Register::Data, static_cast<std::uint8_t>(digit));
+            bus.Wait(59'400);
+        }
+        QCoreApplication::processEvents();
+
+        std::string expected;
+        for (std::size_t length = pace == EchoPace::EachChange ? 1 : 16; length <= 16; ++length) {
+            expected += "|" + digits.substr(0, length) + std::string(16 - length, ' ') + "|\n|" +
+                        std::string(16, ' ') + "|\n";
+        }
+        QVERIFY2(lines.str() == expected, lines.str().c_str());
+        QVERIFY2(diagnostics.str().empty(), diagnostics.str().c_str());
+    }
 }
 
 void VisibleTextEchoTest::ReportsEachTimingViolationOnceOnDiagnostics() {

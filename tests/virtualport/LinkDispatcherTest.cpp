@@ -66,6 +66,12 @@ TEST(LinkDispatcher, APpdevClaimThatWaitsIsAnsweredWhenTheHolderCloses) {
     EXPECT_EQ(grants[0].connection, 2U);
     EXPECT_EQ(grants[0].reply.error, 0);
     EXPECT_TRUE(grants[0].reply.held);
+    // Each claim put its descriptor's control value on the port as the
+    // claim's own write, counted with the program's.
+    const std::vector<PortAccess> expected{{module::PortRegister::Control, 0x0C, 10, false, true},
+                                           {module::PortRegister::Control, 0x0C, 10, false, true}};
+    EXPECT_EQ(port.accesses, expected);
+    EXPECT_EQ(dispatcher.Writes(), 2);
 }
 
 } // namespace

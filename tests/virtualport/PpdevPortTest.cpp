@@ -205,12 +205,16 @@ TEST_F(PpdevPortTest, RegisterCallsBeforeTheClaimLeaveThePortAlone) {
 
 TEST_F(PpdevPortTest, ClaimPutsTheDescriptorsControlBackAndReleaseKeepsIt) {
     ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 100), 0);
-    // A new descriptor's control value: pin 16 high, pins 1, 14 and 17 high too.
-    EXPECT_EQ(port.accesses, (std::vector<PortAccess>{{module::PortRegister::Control, 0x0C, 100}}));
+    // A new descriptor's control value: pin 16 high, pins 1, 14 and 17 high
+    // too; a write of the claim's, not the program's.
+    EXPECT_EQ(port.accesses,
+              (std::vector<PortAccess>{{module::PortRegister::Control, 0x0C, 100, false, true}}));
     ASSERT_EQ(Error(1, Ioctl(PPWCONTROL, std::uint8_t{0x0F}), 200), 0);
+    EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Control, 0x0F, 200}));
     ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 300), 0);
     ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 400), 0);
-    EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Control, 0x0F, 400}));
+    EXPECT_EQ(port.accesses.back(),
+              (PortAccess{module::PortRegister::Control, 0x0F, 400, false, true}));
     ASSERT_EQ(Error(1, Ioctl(PPRCONTROL)), 0);
     EXPECT_EQ(Answer<std::uint8_t>(), 0x0F);
 }
@@ -247,7 +251,8 @@ TEST_F(PpdevPortTest, AClaimWaitsForTheHolderToReleaseYieldOrClose) {
     ASSERT_EQ(last.grants.size(), 1U);
     EXPECT_EQ(last.grants[0].handle, 2U);
     EXPECT_TRUE(last.grants[0].reply.held);
-    EXPECT_EQ(port.accesses.back(), (PortAccess{module::PortRegister::Control, 0x0C, 50}));
+    EXPECT_EQ(port.accesses.back(),
+              (PortAccess{module::PortRegister::Control, 0x0C, 50, false, true}));
 
     // A yield with a claim waiting hands the port over and waits for it back.
     EXPECT_EQ(Error(1, Ioctl(PPCLAIM)), -1);

@@ -1,0 +1,122 @@
+// The echo's text for scripts and the status line, toolkit-free: a flood of
+// one rule's reports, the glass of a module not yet initialised, and the
+// line about a cable that is not the program's.
+#include "simulator/core/EchoReport.h"
+#include "simulator/core/StatusLine.h"
+
+#include "tests/module/ModuleBus.h"
+#include "tests/module/ProgramBus.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace veldrin::sim {
+namespace {
+
+using module::Register;
+using module::fixture::ProgramBus;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(EchoReport, ARuleBrokenOnEveryWriteIsShownThreeTimesThenCounted) {
+    // A program that writes 'x' every microsecond, with no regard for the
+    // busy flag: a real module takes one in every 38 and ignores the rest.
+    ProgramBus bus;
+    module::fixture::InitialiseByInstruction(bus, 0x38);
+    EchoReport echo;
+    std::string diagnostics;
+    for (int i = 0; i < 151; ++i) {
+        bus.Cycle(Register::Data, 'x');
+        bus.Wait(400);
+        diagnostics += echo.Next(bus.Module()).diagnostics;
+    }
+
+    const std::vector<std::string> lines = LinesOf(diagnostics);
+    ASSERT_EQ(lines.size(), 6U) << diagnostics;
+    EXPECT_EQ(lines[0], "veldrin-sim: timing: at 25.936 ms: data write 0x78 ('x') came 700 ns "
+                        "after data write 0x78 ('x'), which runs 37.0 us at 270 kHz: a real "
+                        "module ignores it");
+    EXPECT_EQ(lines[2].substr(0, 56), "veldrin-sim: timing: at 25.938 ms: data write 0x78 ('x')");
+    EXPECT_EQ(lines[3], "veldrin-sim: timing: busy 4 times so far (cycles while the controller "
+                        "was busy); the rest are counted, not shown");
+    EXPECT_EQ(lines[4], "veldrin-sim: timing: busy 10 times so far");
+    EXPECT_EQ(lines[5], "veldrin-sim: timing: busy 100 times so far");
+
+    // What a real module shows: the four it took, and the count of the lost.
+    EXPECT_EQ(bus.Module().VisibleText(0), module::fixture::Line("xxxx"));
+    EXPECT_EQ(bus.Module().Reports().LostWrites(), 147);
+    const std::string status = StatusLine(bus.Module());
+    EXPECT_NE(status.find(" | 147 timing reports, 147 writes lost, last: at 26.085 ms: "),
+              std::string::npos)
+        << status;
+}
+
+TEST(EchoReport, AModuleNotYetInitialisedPrintsLineOneAsDarkBlocks) {
+    const std::string block = "\u2588";
+    const auto blocks = [&block](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += block;
+        }
+        return text;
+    };
+    struct Case {
+        int columns;
+        int lines;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {16, 2, "|" + blocks(16) + "|\n|" + std::string(16, ' ') + "|\n"},
+        // Rows 2 and 4 continue the controller's lines 1 and 2.
+        {20, 4,
+         "|" + blocks(20) + "|\n|" + std::string(20, ' ') + "|\n|" + blocks(20) + "|\n|" +
+             std::string(20, ' ') + "|\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramBus bus(module::fixture::ModuleOn("veldrin", c.columns, c.lines));
+        bus.Write(Register::Data, 'A'); // written, but the glass shows no text yet
+        EchoReport echo;
+        EXPECT_EQ(echo.Next(bus.Module()).lines, c.printed);
+        bus.Instruction(0x38); // function set: initialised, the display still off
+        const std::string blank =
+            "|" + std::string(static_cast<std::size_t>(c.columns), ' ') + "|\n";
+        std::string allBlank;
+        for (int row = 0; row < c.lines; ++row) {
+            allBlank += blank;
+        }
+        EXPECT_EQ(echo.Next(bus.Module()).lines, allBlank);
+    }
+}
+
+TEST(EchoReport, ACableThatIsNotTheProgramsIsToldOnce) {
+    // Veldrin's control values on the winamp cable: RS (pin 16) always high.
+    ProgramBus bus(module::fixture::ModuleOn("winamp"));
+    EchoReport echo;
+    std::string diagnostics;
+    std::int64_t t = ProgramBus::ReadyNs;
+    for (int i = 0; i < 40; ++i) {
+        bus.Port().Write(module::PortRegister::Data, static_cast<std::uint8_t>('a' + i % 26), t);
+        bus.Port().Write(module::PortRegister::Control, ControlInstructionPulse, t + 1'000);
+        bus.Port().Write(module::PortRegister::Control, ControlInstructionRest, t + 2'000);
+        t += 100'000;
+        diagnostics += echo.Next(bus.Module()).diagnostics;
+    }
+    const std::string line = "veldrin-sim: wiring: none of ";
+    const auto at = diagnostics.find(line);
+    ASSERT_NE(at, std::string::npos) << diagnostics;
+    EXPECT_EQ(diagnostics.find(line, at + 1), std::string::npos) << diagnostics;
+    EXPECT_NE(StatusLine(bus.Module()).find(" | none of "), std::string::npos);
+}
+
+} // namespace
+} // namespace veldrin::sim
