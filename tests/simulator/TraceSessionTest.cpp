@@ -110,7 +110,9 @@ TEST(TraceSession, AWholeRunLeavesTheTraceAndItsSaveFileBesideIt) {
     const std::string flushed = Read(trace);
     EXPECT_GT(LastTraceTime(trace), ProgramBus::ReadyNs) << "the greeting is not in the file";
     session.Finish();
-    EXPECT_EQ(Read(trace), flushed);
+    // The end adds what follows the last write: the busy flag's fall 37 us
+    // after the last 'd' latched, the address counter's step tADD later.
+    EXPECT_EQ(Read(trace), flushed + "#20300600\n0b\n#20306156\nb0000110 a\n");
     EXPECT_TRUE(sides.told.empty());
     EXPECT_EQ(sides.endings, 0);
     EXPECT_FALSE(session.Failed());

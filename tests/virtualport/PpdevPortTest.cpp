@@ -189,7 +189,7 @@ TEST_F(PpdevPortTest, AHeldWriteIsCarriedOutUnansweredAndDroppedOnceThePortIsLet
     ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 30), 0);
     EXPECT_EQ(Error(1, Held(Ioctl(PPWDATA, std::uint8_t{0x42})), 40), -1);
     EXPECT_EQ(ppdev.DroppedWrites(), 1);
-    const std::vector<PortAccess> expected{{module::PortRegister::Control, 0x0C, 10},
+    const std::vector<PortAccess> expected{{module::PortRegister::Control, 0x0C, 10, false, true},
                                            {module::PortRegister::Data, 0x41, 20}};
     EXPECT_EQ(port.accesses, expected);
 }
