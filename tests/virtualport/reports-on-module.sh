@@ -81,16 +81,21 @@ scenario_QuickTexts() {
     fi
 }
 
-# A data read straight after a data write, a data read while Clear runs
-# (when the machine let the program read within 3 ms of it), and R/W raised
-# while E is high.
+# A data read straight after a data write; during a Clear (when the machine
+# let the program read within 3 ms of it) the busy flag with the address
+# from before it, and a data read that is not taken; and R/W raised while E
+# is high.
 scenario_Reads() {
     if run reads 0 --wiring winamp --oscillator 100 -- ./ppdev-reads; then
         expect reads err "data read straight after a data write, with no address set between: the datasheet gives the byte read as invalid"
         local after
-        after=$(sed -n 's/^ppdev-reads: data read \([0-9]*\) us after clear$/\1/p' "$work/reads.out")
+        after=$(sed -n 's/^ppdev-reads: .*, data read \([0-9]*\) us after clear$/\1/p' "$work/reads.out")
         if [ -z "$after" ] || [ "$after" -lt 3000 ]; then
+            # The address counter reads as before the Clear until tADD after
+            # the busy flag has fallen.
+            expect reads out "ppdev-reads: busy flag and address 0x83, data read"
             expect reads err "after Clear, which runs 4.10 ms at 100 kHz: a real module does not take it: the address counter stays, and the data lines carry undefined levels"
+            expect reads out "ppdev-reads: busy flag and address 0x00 after clear"
         else
             echo "ok: reads: the read came ${after} us after Clear, too late to prove anything"
         fi

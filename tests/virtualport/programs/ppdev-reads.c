@@ -3,8 +3,9 @@
  * real module answers with garbage: a data read straight after a data write
  * with no address set between (the datasheet's invalid read), a data read
  * while Clear still runs, and R/W raised while E is high. Run on a 100 kHz
- * module, whose instructions take 100 us and Clear 4.1 ms; prints how long
- * after the Clear its read came, as a loaded machine may make it late.
+ * module, whose instructions take 100 us and Clear 4.1 ms; prints the busy
+ * flag and address counter read during and after a Clear, and how long after
+ * the Clear its reads came, as a loaded machine may make them late.
  * Usage: ppdev-reads */
 #include "module-bus.h"
 
@@ -40,8 +41,8 @@ static void write_byte(int data_register, unsigned char byte, long run_ns) {
     wait_ns(run_ns);
 }
 
-static unsigned char read_data(void) {
-    const unsigned char rest = E_LOW | E2_LOW | RS_DATA;
+static unsigned char read_register(int data_register) {
+    const unsigned char rest = E_LOW | E2_LOW | (data_register ? RS_DATA : 0);
     unsigned char value = 0;
     direction(1);
     control(rest);
@@ -70,17 +71,21 @@ int main(void) {
     write_byte(1, 'A', 200000);
     write_byte(1, 'B', 200000);
     /* Straight after the writes, with no address set. */
-    read_data();
+    read_register(1);
     wait_ns(200000);
-    /* Within Clear's 4.1 ms, unless the machine held the program back. */
+    /* Within Clear's 4.1 ms, unless the machine held the program back: the
+     * busy flag with the address from before the Clear (0x03, after "AB" and
+     * the read), then a data read. */
     struct timespec cleared, read;
     write_byte(0, 0x01, 0);
     clock_gettime(CLOCK_MONOTONIC, &cleared);
-    read_data();
+    const unsigned char during = read_register(0);
+    read_register(1);
     clock_gettime(CLOCK_MONOTONIC, &read);
-    printf("ppdev-reads: data read %ld us after clear\n",
+    printf("ppdev-reads: busy flag and address 0x%02x, data read %ld us after clear\n", during,
            (read.tv_sec - cleared.tv_sec) * 1000000L + (read.tv_nsec - cleared.tv_nsec) / 1000);
     wait_ns(5000000);
+    printf("ppdev-reads: busy flag and address 0x%02x after clear\n", read_register(0));
     /* E up on a write, then R/W up while E is high. */
     direction(1);
     control(E_LOW | WRITE | E2_LOW);
