@@ -1,7 +1,9 @@
 // Veldrin's emulated inpout32.dll (and, built for 64-bit Windows,
 // inpoutx64.dll): the routines that programs call on those libraries, by
-// name, undecorated, with the Windows API calling convention. Every call goes
+// name, undecorated, with the Windows API calling convention, as inpout32.h
+// declares them for programs. Every call goes
 // to a serving veldrin-sim.exe (SimulatorLink); no port is ever touched.
+#include "virtualport/windows-libraries/inpout32.h"
 #include "virtualport/windows-libraries/SimulatorLink.h"
 
 #include "platform/windows/PortLibraryRoutines.h"

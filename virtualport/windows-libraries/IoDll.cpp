@@ -1,6 +1,8 @@
 // Veldrin's emulated io.dll: the routines that programs call on io.dll, by
-// name, undecorated, with the Windows API calling convention. Every call goes
-// to a serving veldrin-sim.exe (SimulatorLink); no port is ever touched.
+// name, undecorated, with the Windows API calling convention, as iodll.h
+// declares them for programs. Every call goes to a serving veldrin-sim.exe
+// (SimulatorLink); no port is ever touched.
+#include "virtualport/windows-libraries/iodll.h"
 #include "virtualport/windows-libraries/SimulatorLink.h"
 
 #include "platform/windows/PortLibraryRoutines.h"

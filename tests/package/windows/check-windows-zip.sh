@@ -4,9 +4,10 @@
 # that imports nothing but Windows' own DLLs (the port library is loaded at
 # run time, the C and C++ runtimes are linked in); README.txt, LICENSE.txt and
 # the picture beside them; the emulated port libraries apart in a folder of
-# their own with a note, each exporting by its undecorated name every routine
-# the table (virtualport/wire/PortRoutines.h, as the build reads it) gives it
-# and no other, the note naming them all. The texts have Windows line ends;
+# their own with a note, their headers and import libraries, each exporting
+# by its undecorated name every routine the table
+# (virtualport/wire/PortRoutines.h, as the build reads it) gives it and no
+# other, the note naming them all. The texts have Windows line ends;
 # the README speaks to a Windows user (no build steps), the licence is the
 # project's.
 #
@@ -37,8 +38,13 @@ trap 'rm -rf "$scratch"' EXIT
 
 held=$(cd "$scratch" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 expected="LICENSE.txt README.txt emulated-port-libraries/README.txt emulated-port-libraries/inpout32.dll "
-[ -z "$inpoutx64" ] || expected+="emulated-port-libraries/inpoutx64.dll "
-expected+="emulated-port-libraries/io.dll veldrin-sim.exe veldrin.exe veldrin.png "
+expected+="emulated-port-libraries/inpout32.h emulated-port-libraries/inpout32.lib "
+[ -z "$inpoutx64" ] ||
+    expected+="emulated-port-libraries/inpoutx64.dll emulated-port-libraries/inpoutx64.lib "
+expected+="emulated-port-libraries/io.dll emulated-port-libraries/io.lib emulated-port-libraries/iodll.h "
+expected+="emulated-port-libraries/libinpout32.a "
+[ -z "$inpoutx64" ] || expected+="emulated-port-libraries/libinpoutx64.a "
+expected+="emulated-port-libraries/libio.a veldrin-sim.exe veldrin.exe veldrin.png "
 [ "$held" = "$expected" ] || fail "the zip holds: $held"
 
 cmp -s "$scratch/veldrin.exe" "$program" || fail "veldrin.exe is not the program just built"
