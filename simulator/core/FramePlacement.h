@@ -24,4 +24,13 @@ struct FramePoint {
 [[nodiscard]] FramePoint ModuleFramePlace(const Rect& panelFrame, const Rect& moduleFrame,
                                           const Rect& available);
 
+// Where the module's window opens when it serves other programs' port calls,
+// with no panel of its own beside it: clear of the middle of the available
+// area, where a program's window opens when no window manager places it
+// (Veldrin's panel among them). It goes where ModuleFramePlace puts it beside
+// a frame of `centredWidth` by `centredHeight` centred on the area.
+[[nodiscard]] FramePoint ServedModuleFramePlace(int centredWidth, int centredHeight,
+                                                const FrameRect& moduleFrame,
+                                                const FrameRect& available);
+
 } // namespace veldrin::sim

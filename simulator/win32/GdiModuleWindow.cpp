@@ -102,11 +102,17 @@ void GdiModuleWindow::ShowBeside(HWND panel) {
         ::SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
+        // Serving: clear of the screen's middle, where the programs' windows
+        // open, as beside a Veldrin panel there (its frame as this one's).
         ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const RECT& work = monitor.rcWork;
-        ::SetWindowPos(window_, nullptr,
-                       work.left + (work.right - work.left - (frame.right - frame.left)) / 2,
-                       work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2, 0, 0,
+        RECT client{};
+        ::GetClientRect(window_, &client);
+        const int frameWidth = frame.right - frame.left - client.right;
+        const int frameHeight = frame.bottom - frame.top - client.bottom;
+        const FramePoint place = ServedModuleFramePlace(
+            Scaled(panel::ClientWidth, dpi_) + frameWidth,
+            Scaled(panel::ClientHeight, dpi_) + frameHeight, Frame(frame), Frame(monitor.rcWork));
+        ::SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Beside the panel, not in front of it: the panel keeps the focus.

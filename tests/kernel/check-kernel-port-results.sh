@@ -7,11 +7,12 @@
 # and the one whose display goes away. Prints one line per check and
 # exits 1 if any failed.
 #
-# Usage: check-kernel-port-results.sh RESULTS-DIR TYPED-TEXT
+# Usage: check-kernel-port-results.sh RESULTS-DIR TYPED-TEXT MODULE-DIR
 set -uo pipefail
 
 results=$1
 typed_text=$2
+module=$3
 failures=0
 
 ok() { echo "ok: $*"; }
@@ -152,5 +153,38 @@ check "display gone: veldrin ends with status 1 (it ended with $status)" [ "$sta
 check "display gone: it says that the display went away" \
     grep -q '^veldrin: the display went away' "$results/display-gone.stderr"
 parked "display gone" display-gone.
+
+# --- The run on the emulated module: the guest's veldrin on /dev/parport1,
+# QEMU's second port, which QEMU drives with ppdev calls on the host's
+# emulated /dev/parport0. The module shows the greeting and the Send, and the
+# checker judges every write that the guest's kernel carried there. E stays
+# high from QEMU's start, whose claim of the host's port puts the kernel's
+# 0x0C on it, while the guest's port probe moves RS and the data lines, all
+# before the panel writes anything: the module reports those. The panel's
+# first write parks the lines (0x0B), lowering E and RS at once, which it
+# reports too. From then on, no rule may break.
+status=$(recorded module.status)
+check "on the emulated module: the panel was shown" [ -s "$results/module.panel" ]
+check "on the emulated module: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]
+check "on the emulated module: nothing reaches the first port" \
+    [ "$(recorded module.port-size-before)" = "$(recorded module.port-size-after)" ]
+for line in "|LCD             |" "|Initialized     |" "|Send this data. |"; do
+    check "on the emulated module: it shows $line" grep -qxF -- "$line" "$module/module.out"
+done
+# The time of E's first fall in the pin trace, in ns: the panel's first write.
+first_fall=$(awk '/^#/ { time = substr($0, 2) } /^1e$/ { high = 1 } /^0e$/ && high { print time; exit }' \
+    "$module/module.vcd" 2>/dev/null)
+check "on the emulated module: E fell (at ${first_fall:-no time} ns)" [ -n "$first_fall" ]
+reports=$(grep -E '^veldrin-sim: timing: .* at [0-9.]+ ms$' "$module/module.err" 2>/dev/null)
+# Each report's time in ns, and the report, one a line.
+timed() { sed -nE 's/^(veldrin-sim: timing: .* at ([0-9]+)\.([0-9]{6}) ms)$/\2\3 \1/p' <<<"$reports"; }
+before=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 < first + 0' | wc -l)
+at_first=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 == first + 0' | cut -d' ' -f2-)
+after=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 > first + 0' | cut -d' ' -f2-)
+echo "note: the module reported $before timing rules broken before the panel wrote, by QEMU's start and the guest's port probe"
+[ -z "$at_first" ] || echo "note: the panel's first write, which parks the lines: ${at_first#veldrin-sim: timing: }"
+check "on the emulated module: every write of the panel's after its first keeps the datasheet's timing${after:+ (broken: $after)}" \
+    [ -z "$after" ]
+grep -E '^veldrin-sim: (shortest|timing: [0-9]+ violation)' "$module/module.err" | sed 's/^veldrin-sim: /note: the module: /'
 
 [ "$failures" -eq 0 ]

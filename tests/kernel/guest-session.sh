@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs as root inside the test's virtual machine, in the host's own root laid
 # over with a writable overlay. It loads the kernel's parallel-port driver the
-# way the README tells a user to, runs veldrin five times against
-# /dev/parport0 and records what happened in /results for the host to judge:
+# way the README tells a user to, runs veldrin against /dev/parport0 and
+# once against /dev/parport1 and records what happened in /results for the
+# host to judge:
 #
 #   no-ppdev   parport_pc loaded, ppdev not: the program must ask for the modules
 #   no-lp      /dev/parport0 is root:lp 0660, the user is not in lp
@@ -14,6 +15,9 @@
 #   signal     the panel, its standard error closed, ended by SIGTERM and
 #              then SIGINT after SIGINT until it has gone; the registers are
 #              read back again
+#   module     the panel on /dev/parport1, the port that QEMU drives on the
+#              host's emulated module (veldrin-sim): the greeting, a Send and
+#              a close, whose text and timing the host judges
 #   display-gone  the panel while the X server goes away; the registers are
 #              read back once more
 #
@@ -72,13 +76,16 @@ for user in lcdtester lcdstranger; do id "$user" >"$results/id-$user"; done
 
 veldrin_pid=
 # With a third argument "stderr-closed" the program starts with its standard
-# error closed, as by 2>&-.
+# error closed, as by 2>&-; with a device, it drives that port.
 start_veldrin() {
     local run=$1 user=$2 streams=${3:-}
     say "run $run: veldrin as $user ${streams}"
     port_size >"$results/$run.port-size-before"
     if [ "$streams" = stderr-closed ]; then
         as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>&- &
+    elif [ -n "$streams" ]; then
+        as_user "$user" "$VELDRIN" --port "$streams" >"$results/$run.stdout" \
+            2>"$results/$run.stderr" &
     else
         as_user "$user" "$VELDRIN" >"$results/$run.stdout" 2>"$results/$run.stderr" &
     fi
@@ -109,6 +116,11 @@ program_of() { ps -o pid= --ppid "$1" | head -n1 | tr -d ' ' | grep . || echo "$
 find_visible() {
     timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
+# A click on a control of the panel whose window is $panel.
+click() {
+    # shellcheck disable=SC2046 # the centre is two arguments
+    xdotool mousemove --window "$panel" $(panel_control_centre "$1") click 1
+}
 
 # A run in which the program must fail at the port during its load: the
 # message goes to standard error first, then into a box that Return closes.
@@ -123,21 +135,21 @@ refused_run() {
     end_veldrin "$run"
 }
 
-# --- parport_pc at 0x378 without an interrupt: the panel never needs one,
-# and the kernel then keeps the control register's interrupt-enable bit 4
-# clear, so the five low bits read back are the ones the program left (with
-# the IRQ 7 that the firmware offers, the kernel sets bit 4 itself). Without
-# ppdev there is no /dev/parport0.
-modprobe parport_pc io=0x378 irq=none || fail "cannot load parport_pc"
-grep -H . /proc/sys/dev/parport/parport0/base-addr >"$results/base-addr" 2>&1
+# --- parport_pc at 0x378 and 0x278 without an interrupt: the panel never
+# needs one, and the kernel then keeps the control register's
+# interrupt-enable bit 4 clear, so the five low bits read back are the ones
+# the program left (with the IRQ 7 that the firmware offers, the kernel sets
+# bit 4 itself). Without ppdev there is no /dev/parport0.
+modprobe parport_pc io=0x378,0x278 irq=none,none || fail "cannot load parport_pc"
+grep -H . /proc/sys/dev/parport/parport*/base-addr >"$results/base-addr" 2>&1
 refused_run no-ppdev lcdtester
 
 # --- ppdev makes /dev/parport0; udev would give it to root:lp 0660.
 modprobe ppdev || fail "cannot load ppdev"
-node_ready() { [ -c /dev/parport0 ]; }
-poll node_ready || fail "ppdev made no /dev/parport0"
-chown root:lp /dev/parport0
-chmod 0660 /dev/parport0
+node_ready() { [ -c /dev/parport0 ] && [ -c /dev/parport1 ]; }
+poll node_ready || fail "ppdev made no /dev/parport0 and /dev/parport1"
+chown root:lp /dev/parport0 /dev/parport1
+chmod 0660 /dev/parport0 /dev/parport1
 stat -c '%U:%G %a' /dev/parport0 >"$results/node"
 refused_run no-lp lcdstranger
 
@@ -182,10 +194,6 @@ else
     xdotool search --onlyvisible --name '^Veldrin$' | grep -vx "$panel" >"$results/held-signal.boxes"
     veldrin_pid=$lp_pid
     say "run lp: the panel is shown; clicking"
-    click() {
-        # shellcheck disable=SC2046 # the centre is two arguments
-        xdotool mousemove --window "$panel" $(panel_control_centre "$1") click 1
-    }
     # The X server hands the events to the program in order, and the program
     # runs each click's writes before it reads the next event.
     click Send
@@ -227,6 +235,17 @@ if [ -n "$(find_visible '^Veldrin$')" ]; then
 fi
 end_veldrin signal
 read_registers signal.
+
+# --- The panel on the emulated module, through the second port: it greets,
+# sends the box's text and closes, parking the lines.
+start_veldrin module lcdtester /dev/parport1
+panel=$(find_visible '^Veldrin$')
+if [ -n "$panel" ]; then
+    echo "$panel" >"$results/module.panel"
+    click Send
+    "$SEND_CLOSE_REQUEST" "$panel"
+fi
+end_veldrin module
 
 # --- The X server goes away under the panel: it parks the lines, says so,
 # and ends with status 1. The last run: the session's display is gone then.

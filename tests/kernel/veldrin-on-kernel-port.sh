@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Boots the distribution's own kernel under QEMU's software emulation with a
-# PC parallel port at 0x378 whose output is a file, runs veldrin there against
-# /dev/parport0 through the kernel's parport_pc and ppdev drivers, and then
-# checks on the host what reached the port. The guest runs the host's own
-# binaries: it mounts the host's root read-only over 9p; a small initramfs
-# built here from busybox-static does the rest.
+# Boots the distribution's own kernel under QEMU's software emulation with two
+# PC parallel ports, runs veldrin there through the kernel's parport_pc and
+# ppdev drivers, and then checks on the host what reached each port:
 #
-# Usage: veldrin-on-kernel-port.sh VELDRIN SEND-CLOSE-REQUEST
+#   LPT1, 0x378   its output is a file, which takes every byte the port hands
+#                 over: veldrin's runs against the guest's /dev/parport0
+#   LPT2, 0x278   the host's /dev/parport0 as veldrin-sim emulates it: QEMU
+#                 runs under veldrin-sim and drives it with ppdev calls, so
+#                 the guest's veldrin on /dev/parport1 drives the emulated
+#                 module, whose text and timing report are judged
+#
+# The guest runs the host's own binaries: it mounts the host's root read-only
+# over 9p; a small initramfs built here from busybox-static does the rest.
+#
+# Usage: veldrin-on-kernel-port.sh VELDRIN SEND-CLOSE-REQUEST VELDRIN-SIM
 set -euo pipefail
 
 veldrin=$(realpath "$1")
 send_close_request=$(realpath "$2")
+sim=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # The whole boot, the runs and the power-off, on an emulated CPU: about a
 # minute on an idle machine, twice that beside the rest of the tests on a busy
@@ -35,8 +43,16 @@ fi
 command -v qemu-system-x86_64 >/dev/null ||
     fail "no qemu-system-x86_64: install qemu-system-x86 ($install_hint)"
 
+# veldrin-sim, with QEMU running under it: SIGTERM ends QEMU and then it.
 qemu_pid=
-stop_machine() { if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then kill -KILL "$qemu_pid"; fi; }
+stop_machine() {
+    if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
+        kill -TERM "$qemu_pid"
+        local _
+        for _ in $(seq 50); do kill -0 "$qemu_pid" 2>/dev/null || return 0; sleep 0.1; done
+        kill -KILL "$qemu_pid"
+    fi
+}
 on_exit stop_machine
 trap 'exit 143' TERM INT
 
@@ -80,18 +96,23 @@ chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
 
 # --- The machine. The guest writes its findings into results/, where QEMU's
-# parallel port also writes every byte that the port hands over.
+# first parallel port also writes every byte that the port hands over. Its
+# second one is the emulated module's: veldrin-sim's echo of the module's
+# text goes to module.out, its timing reports and summary to module.err, with
+# what QEMU itself prints, the module's pin trace to module.vcd.
 results=$work/results
-mkdir "$results"
+module=$work/module
+mkdir "$results" "$module"
 : >"$results/port.bin"
-qemu-system-x86_64 -nodefaults -display none -no-reboot -m 768 -smp 2 -net none \
+QT_QPA_PLATFORM=offscreen "$sim" --vcd "$module/module.vcd" -- qemu-system-x86_64 -nodefaults -display none -no-reboot -m 768 -smp 2 -net none \
     -kernel "$kernel" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 panic=-1 edd=off quiet" \
     -serial "file:$work/console.log" \
     -parallel "file:$results/port.bin" \
+    -parallel /dev/parport0 \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
-    >"$work/qemu.log" 2>&1 &
+    >"$module/module.out" 2>"$module/module.err" &
 qemu_pid=$!
 
 machine_ended() { ! kill -0 "$qemu_pid" 2>/dev/null; }
@@ -99,7 +120,7 @@ deadline=$((SECONDS + machine_timeout))
 until machine_ended || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
 machine_status=0
 if ! machine_ended; then
-    kill -KILL "$qemu_pid"
+    stop_machine
     machine_status=timeout
 fi
 wait "$qemu_pid" || [ "$machine_status" = timeout ] || machine_status=$?
@@ -108,8 +129,6 @@ qemu_pid=
 show_diagnostics() {
     echo "--- the guest's console:" >&2
     cat "$work/console.log" >&2 || true
-    echo "--- QEMU's output:" >&2
-    cat "$work/qemu.log" >&2 || true
     local name
     for name in "$results"/*.stderr "$results"/xvfb.log; do
         [ -s "$name" ] || continue
@@ -122,12 +141,21 @@ show_diagnostics() {
     fi
 }
 
+show_module() {
+    echo "--- the emulated module's echo:" >&2
+    cat "$module/module.out" >&2 || true
+    echo "--- its timing reports and summary, and QEMU's output:" >&2
+    cat "$module/module.err" >&2 || true
+}
+
 if [ "$machine_status" = timeout ]; then
     show_diagnostics
+    show_module
     fail "the virtual machine still ran after $machine_timeout s"
 fi
 if [ "$machine_status" -ne 0 ]; then
     show_diagnostics
+    show_module
     fail "QEMU ended with status $machine_status"
 fi
 session_status=$(cat "$results/session.status" 2>/dev/null || echo none)
@@ -136,7 +164,8 @@ if [ "$session_status" != 0 ]; then
     fail "the guest's session ended with status $session_status"
 fi
 
-if ! "$here/check-kernel-port-results.sh" "$results" "$typed_text"; then
+if ! "$here/check-kernel-port-results.sh" "$results" "$typed_text" "$module"; then
     show_diagnostics
+    show_module
     exit 1
 fi

@@ -1,5 +1,7 @@
-// Where the module's window opens beside the panel: frames only, no window.
+// Where the module's window opens beside the panel, and where it opens when
+// it serves other programs: frames only, no window.
 #include "simulator/qt/ModulePlacement.h"
+#include "simulator/core/FramePlacement.h"
 
 #include <QTest>
 
@@ -11,6 +13,8 @@ class ModulePlacementTest : public QObject {
 private slots:
     void OpensBesideThePanelCoveringNoPartOfIt_data();
     void OpensBesideThePanelCoveringNoPartOfIt();
+    void ServingOpensClearOfTheScreensMiddle_data();
+    void ServingOpensClearOfTheScreensMiddle();
 };
 
 void ModulePlacementTest::OpensBesideThePanelCoveringNoPartOfIt_data() {
@@ -54,6 +58,41 @@ void ModulePlacementTest::OpensBesideThePanelCoveringNoPartOfIt() {
     const QRect frame(topLeft, module);
     QCOMPARE(available.contains(frame), true);
     QCOMPARE(frame.intersects(panel), !clear);
+}
+
+// A program's window opens in the middle of the screen, where no window
+// manager places it otherwise; the serving module window keeps clear of one
+// of the panel's size there.
+void ModulePlacementTest::ServingOpensClearOfTheScreensMiddle_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<bool>("clear");
+
+    // clang-format off
+    QTest::newRow("below the middle")
+        << QRect(0, 0, 1280, 1024) << QPoint(388, 629) << true;
+    QTest::newRow("a screen under a top bar: below the middle of what is left")
+        << QRect(0, 28, 1024, 740) << QPoint(260, 515) << true;
+    QTest::newRow("too small for both: the least of the middle covered")
+        << QRect(0, 0, 800, 300) << QPoint(295, 43) << false;
+    // clang-format on
+}
+
+void ModulePlacementTest::ServingOpensClearOfTheScreensMiddle() {
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QFETCH(bool, clear);
+    const QSize panel(476, 170);
+    const QSize module(505, 215);
+
+    const veldrin::sim::FramePoint place = veldrin::sim::ServedModuleFramePlace(
+        panel.width(), panel.height(), {0, 0, module.width(), module.height()},
+        {available.x(), available.y(), available.width(), available.height()});
+    QCOMPARE(QPoint(place.x, place.y), expected);
+    const QRect frame(QPoint(place.x, place.y), module);
+    const QRect middle(available.center() - QPoint(panel.width(), panel.height()) / 2, panel);
+    QCOMPARE(available.contains(frame), true);
+    QCOMPARE(frame.intersects(middle), !clear);
 }
 
 QTEST_MAIN(ModulePlacementTest)
