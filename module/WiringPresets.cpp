@@ -29,14 +29,28 @@ struct PinChoice {
     std::string error;
 };
 
+// The control pins by the names of their printer signals, as other LCD
+// programs' cables name them.
+struct NamedPin {
+    std::string_view name;
+    int pin;
+};
+constexpr NamedPin SignalPins[] = {{"STROBE", 1}, {"AUTOFD", 14}, {"INIT", 16}, {"SLCTIN", 17}};
+
 PinChoice PinFrom(std::string_view text, const std::string& line) {
-    if (text == "gnd") {
+    if (text == "gnd" || text == "GND") {
         return {};
+    }
+    for (const NamedPin& signal : SignalPins) {
+        if (text == signal.name) {
+            return {signal.pin, {}};
+        }
     }
     const auto pin = DecimalNumber(text);
     if (!pin || *pin < 1 || *pin > 25) {
-        return {std::nullopt,
-                "'" + std::string(text) + "' for " + line + " is neither a pin 1-17 nor gnd"};
+        return {std::nullopt, "'" + std::string(text) + "' for " + line +
+                                  " is neither a pin 1-17, nor STROBE, AUTOFD, INIT or SLCTIN "
+                                  "(pins 1, 14, 16, 17), nor gnd"};
     }
     if (*pin > LastSignalPin) {
         return {std::nullopt, "pin " + std::to_string(*pin) + " for " + line +

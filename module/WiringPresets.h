@@ -28,7 +28,9 @@ struct WiringChoice {
     std::string error;
 };
 
-// A map names each module line with its pin, or gnd: "E=1,RS=14,RW=gnd,D=2-9".
+// A map names each module line with its pin, or gnd: "E=1,RS=14,RW=gnd,D=2-9";
+// a control pin also by its printer signal's name, STROBE (1), AUTOFD (14),
+// INIT (16) or SLCTIN (17), and ground as GND: "E=STROBE,RS=AUTOFD,RW=GND,D=2-9".
 // D=a-b puts D0-D7 (eight pins) or D4-D7 (four pins, a 4-bit cable) on the
 // pins from a to b in order; D0=..D7= name single lines. E and RS need a pin,
 // R/W and E2 may be left out (grounded, none).

@@ -54,6 +54,13 @@ TEST(Wiring, AMapOfOnesOwnTakesRangesSingleLinesAndGround) {
     EXPECT_EQ(reversed.wiring->PinOf(ModuleLine::D0), 9);
     EXPECT_EQ(reversed.wiring->PinOf(ModuleLine::D7), 2);
 
+    // Control pins by their printer signals' names, as other programs' cables
+    // name them.
+    const WiringChoice named = ParseWiring("E=STROBE,RS=AUTOFD,RW=INIT,E2=SLCTIN,D=2-9");
+    ASSERT_TRUE(named.wiring) << named.error;
+    EXPECT_EQ(named.wiring->Map(), "E=1,RS=14,RW=16,D=2-9,E2=17");
+    EXPECT_EQ(ParseWiring("E=STROBE,RS=AUTOFD,RW=GND,D=2-9").wiring->pins, VeldrinWiring().pins);
+
     const WiringChoice single = ParseWiring("E=17,RS=16,RW=1,D4=9,D5=8,D6=7,D7=6,E2=14");
     ASSERT_TRUE(single.wiring) << single.error;
     EXPECT_TRUE(single.wiring->FourBit());
@@ -76,7 +83,8 @@ TEST(Wiring, MistakesGiveOneLineThatNamesThem) {
         {"E=gnd,RS=14,D=2-9", "E needs a pin"},
         {"E=1,RS=14,D=2-9,E=17", "E is given twice"},
         {"E=1,RS=20,D=2-9", "pin 20 for RS is a ground pin; write RS=gnd"},
-        {"E=1,RS=14,D=2-9,RW=26", "'26' for RW is neither a pin 1-17 nor gnd"},
+        {"E=1,RS=14,D=2-9,RW=26", "'26' for RW is neither a pin 1-17, nor STROBE"},
+        {"E=strobe,RS=14,D=2-9", "'strobe' for E is neither a pin 1-17, nor STROBE"},
         {"E=11,RS=14,D=2-9", "pin 11 for E is one of the port's inputs"},
         {"E=1,RS=14,D=2-9,junk", "'junk' is no LINE=PIN pair"},
     };

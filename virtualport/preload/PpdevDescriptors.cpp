@@ -67,7 +67,7 @@ void LockAroundFork() {
 
 bool IsDevice(const char* path) {
     const Settings& settings = LinkSettings();
-    return path != nullptr && !settings.socketPath.empty() && settings.device == path;
+    return path != nullptr && !settings.socketPath.empty() && NamesDevice(settings.device, path);
 }
 
 int OpenDevice(int flags) {

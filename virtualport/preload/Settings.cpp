@@ -28,6 +28,20 @@ Settings Read() {
 
 } // namespace
 
+bool NamesDevice(const std::string& device, std::string_view path) {
+    constexpr std::string_view Udev = "/dev/parport";
+    constexpr std::string_view Devfs = "/dev/parports/";
+    if (path == device) {
+        return true;
+    }
+    if (!device.starts_with(Udev) || !path.starts_with(Devfs)) {
+        return false;
+    }
+    const std::string_view number = std::string_view(device).substr(Udev.size());
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos &&
+           path.substr(Devfs.size()) == number;
+}
+
 const Settings& LinkSettings() {
     // The environment as the process started: a program that changes its own
     // later keeps the port it was given.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace veldrin::virtualport {
 
@@ -15,5 +16,11 @@ struct Settings {
 };
 
 [[nodiscard]] const Settings& LinkSettings();
+
+// Whether a program that opens `path` means the emulated port's `device`:
+// its own name, or for /dev/parportN also /dev/parports/N, the name the
+// kernel's devfs gave the same port, which some LCD programs still open by
+// default.
+[[nodiscard]] bool NamesDevice(const std::string& device, std::string_view path);
 
 } // namespace veldrin::virtualport
