@@ -216,15 +216,24 @@ echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
 # serve: veldrin-sim.exe --serve with a record of every call and a pin
-# trace, its module window moved to the screen's corner, clear of the
-# client's windows.
+# trace; its module window opens clear of the screen's middle, where the
+# client's windows open.
 serve() {
     start sim "$sim" --serve --record "$(windows_path "$run_dir/record")" \
         --vcd "$(windows_path "$run_dir/served.vcd")"
     sim_pid=$started_pid
     module_window=$(find_window '^HD44780 module \(simulated\)$' "$step_timeout") ||
         fail "the serving module window is not shown"
-    xdotool windowmove --sync "$module_window" 0 0
+}
+# covers_not WINDOW OTHER: the two windows share no pixel.
+covers_not() {
+    local ax ay aw ah bx by bw bh
+    read -r ax ay < <(xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} END {print x, y}')
+    read -r bx by < <(xdotool getwindowgeometry --shell "$2" | awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} END {print x, y}')
+    read -r aw ah < <(client_size "$1")
+    read -r bw bh < <(client_size "$2")
+    [ $((ax + aw)) -le "$bx" ] || [ "$ax" -ge $((bx + bw)) ] || [ $((ay + ah)) -le "$by" ] ||
+        [ "$ay" -ge $((by + bh)) ]
 }
 stop_serving() {
     xdotool windowfocus --sync "$module_window"
@@ -241,6 +250,8 @@ serve
 start veldrin "$run_dir/program/veldrin.exe"
 veldrin_pid=$started_pid
 panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+covers_not "$module_window" "$panel" || fail "the serving module window covers veldrin.exe's panel"
+echo "ok: the serving module window clear of veldrin.exe's panel"
 poll greeted || fail "no greeting in the echo"
 settle_on echo_count
 expect_echo "$lcd" "$initialized"
