@@ -3,10 +3,13 @@
 # README.txt tells a user to build one: a caller of every routine that each
 # header declares, compiled with mingw-w64 and linked once with the mingw-w64
 # import library (gcc -lNAME) and once, by Microsoft's linker's rules
-# (lld-link), with NAME.lib. Each program must import every routine by its
-# undecorated name from the DLL, as the DLL exports it.
+# (lld-link), with NAME.lib. Each header must declare the routines that the
+# table (virtualport/wire/PortRoutines.h, as the build reads it) gives its
+# library, and each program import every one of them by its undecorated
+# name from the DLL, as the DLL exports it.
 #
-# Usage: link-with-port-libraries.sh ZIP CC OBJDUMP LLD-LINK SOURCE-DIR [CC-64 OBJDUMP-64]
+# Usage: link-with-port-libraries.sh ZIP CC OBJDUMP LLD-LINK SOURCE-DIR IO-ROUTINES
+#                                    INPOUT32-ROUTINES [CC-64 OBJDUMP-64]
 set -uo pipefail
 
 zip=$1
@@ -14,8 +17,10 @@ cc=$2
 objdump=$3
 lld_link=$4
 here=$5/tests/package/windows
-cc_64=${6:-}
-objdump_64=${7:-}
+io_routines=$6
+inpout32_routines=$7
+cc_64=${8:-}
+objdump_64=${9:-}
 . "$(dirname "$0")/../../support/checks.sh"
 
 scratch=$(mktemp -d)
@@ -32,12 +37,13 @@ imports() {
 }
 declared() { sed -n 's/^VELDRIN_PORT_ROUTINE [A-Z a-z]* WINAPI \([A-Za-z0-9]*\)(.*/\1/p' "$1" | LC_ALL=C sort | tr '\n' ' '; }
 
-# check NAME CALLER HEADER CC OBJDUMP MACHINE
+# check NAME CALLER HEADER ROUTINES CC OBJDUMP MACHINE
 check() {
-    local name=$1 caller=$2 header=$3 compiler=$4 dump=$5 machine=$6
+    local name=$1 caller=$2 header=$3 routines=$4 compiler=$5 dump=$6 machine=$7
     local want program
     want=$(declared "$libraries/$header")
-    [ -n "$want" ] || { fail "$header declares no routine"; return; }
+    [ "$want" = "$(tr ' ' '\n' <<<"$routines" | LC_ALL=C sort | tr '\n' ' ')" ] ||
+        fail "$header declares $want; the table gives $name.dll $routines"
     program=$scratch/$name-gcc.exe
     if "$compiler" -Wall -Wextra -Werror -Dentry=main -I "$libraries" "$here/$caller" -o "$program" \
         -L "$libraries" -l"$name" 2>"$scratch/$name-gcc.log"; then
@@ -62,9 +68,9 @@ check() {
     echo "ok: $name.dll: every routine of $header through lib$name.a and $name.lib"
 }
 
-check inpout32 inpout32-caller.c inpout32.h "$cc" "$objdump" x86
-check io iodll-caller.c iodll.h "$cc" "$objdump" x86
+check inpout32 inpout32-caller.c inpout32.h "$inpout32_routines" "$cc" "$objdump" x86
+check io iodll-caller.c iodll.h "$io_routines" "$cc" "$objdump" x86
 if [ -n "$cc_64" ]; then
-    check inpoutx64 inpout32-caller.c inpout32.h "$cc_64" "$objdump_64" x64
+    check inpoutx64 inpout32-caller.c inpout32.h "$inpout32_routines" "$cc_64" "$objdump_64" x64
 fi
 all_checks_passed
