@@ -41,4 +41,19 @@ std::string TimingReports::Summary(const std::string& prefix) const {
     return text;
 }
 
+TimingReports TimingReports::Since(const TimingReports& earlier) const {
+    TimingReports since;
+    for (std::size_t rule = 0; rule < TimingRuleCount; ++rule) {
+        since.counts_[rule] = counts_[rule] - earlier.counts_[rule];
+    }
+    since.total_ = total_ - earlier.total_;
+    since.lostWrites_ = lostWrites_ - earlier.lostWrites_;
+    since.kept_.assign(kept_.begin() + static_cast<std::ptrdiff_t>(earlier.kept_.size()),
+                       kept_.end());
+    if (since.total_ > 0) {
+        since.last_ = last_;
+    }
+    return since;
+}
+
 } // namespace veldrin::module

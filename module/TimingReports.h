@@ -40,6 +40,11 @@ public:
     // or "timing: no rule broken".
     [[nodiscard]] std::string Summary(const std::string& prefix) const;
 
+    // The reports that came after `earlier`, which these were once (one
+    // program's of a served run): counted and lost as they came since, the
+    // kept ones those kept since.
+    [[nodiscard]] TimingReports Since(const TimingReports& earlier) const;
+
 private:
     std::vector<TimingViolation> kept_;
     std::optional<TimingViolation> last_;

@@ -57,11 +57,11 @@ FramePoint ModuleFramePlace(const Rect& panelFrame, const Rect& moduleFrame,
     return {best.left, best.top};
 }
 
-FramePoint ServedModuleFramePlace(int centredWidth, int centredHeight, const FrameRect& moduleFrame,
-                                  const FrameRect& available) {
-    const FrameRect centred{available.left + (available.width - centredWidth) / 2,
-                            available.top + (available.height - centredHeight) / 2, centredWidth,
-                            centredHeight};
+FramePoint ServedModuleFramePlace(int centredWidth, int centredHeight, const Rect& moduleFrame,
+                                  const Rect& available) {
+    const Rect centred{available.left + (available.width - centredWidth) / 2,
+                       available.top + (available.height - centredHeight) / 2, centredWidth,
+                       centredHeight};
     return ModuleFramePlace(centred, moduleFrame, available);
 }
 

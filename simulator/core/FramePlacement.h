@@ -30,7 +30,6 @@ struct FramePoint {
 // (Veldrin's panel among them). It goes where ModuleFramePlace puts it beside
 // a frame of `centredWidth` by `centredHeight` centred on the area.
 [[nodiscard]] FramePoint ServedModuleFramePlace(int centredWidth, int centredHeight,
-                                                const FrameRect& moduleFrame,
-                                                const FrameRect& available);
+                                                const Rect& moduleFrame, const Rect& available);
 
 } // namespace veldrin::sim

@@ -2,6 +2,7 @@
 
 #include "simulator/core/EnablePulses.h"
 #include "simulator/core/ProgramCommand.h"
+#include "simulator/core/RunSummary.h"
 #include "simulator/core/TraceSession.h"
 #include "simulator/qt/ModuleChanges.h"
 #include "simulator/qt/NonBlockingOutput.h"
@@ -15,7 +16,6 @@
 #include "virtualport/linux-server/ProgramEnvironment.h"
 #include "virtualport/linux-server/ProgramFile.h"
 #include "virtualport/linux-server/ProgramProcess.h"
-#include "virtualport/linux-server/RunSummary.h"
 
 #include "module/EmulatedModule.h"
 #include "module/TimingRules.h"
@@ -146,7 +146,7 @@ private:
         changes_.OperationFinished();
         trace_.Flush();
         status_ = end->ShellStatus();
-        std::cerr << virtualport::RunSummary(Figures(*end)) << std::flush;
+        std::cerr << RunSummary(Figures(*end)) << std::flush;
         if (command_.keepOpen && window_.Open()) {
             std::cerr << "veldrin-sim: the module window stays open; close it to end\n"
                       << std::flush;
@@ -155,11 +155,10 @@ private:
         End(Status());
     }
 
-    [[nodiscard]] virtualport::RunFigures Figures(const virtualport::ProgramEnd& end) const {
-        virtualport::RunFigures figures;
+    [[nodiscard]] RunFigures Figures(const virtualport::ProgramEnd& end) const {
+        RunFigures figures;
         figures.program = launch_.name;
-        figures.exitStatus = end.exitStatus;
-        figures.signal = end.signal;
+        figures.ending = end.Text();
         figures.writes = dispatcher_.Writes();
         figures.droppedWrites = dispatcher_.DroppedWrites();
         figures.reports = module_.Reports();

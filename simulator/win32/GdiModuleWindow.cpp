@@ -4,6 +4,7 @@
 #include "simulator/core/GlassPixels.h"
 #include "simulator/core/StatusLine.h"
 
+#include "panel/core/PanelLayout.h"
 #include "panel/win32/DpiScaling.h"
 #include "panel/win32/PanelResources.h"
 #include "platform/windows/FatalErrorBox.h"
@@ -109,9 +110,10 @@ void GdiModuleWindow::ShowBeside(HWND panel) {
         ::GetClientRect(window_, &client);
         const int frameWidth = frame.right - frame.left - client.right;
         const int frameHeight = frame.bottom - frame.top - client.bottom;
-        const FramePoint place = ServedModuleFramePlace(
-            Scaled(panel::ClientWidth, dpi_) + frameWidth,
-            Scaled(panel::ClientHeight, dpi_) + frameHeight, Frame(frame), Frame(monitor.rcWork));
+        const FramePoint place =
+            ServedModuleFramePlace(Scaled(veldrin::panel::ClientWidth, dpi_) + frameWidth,
+                                   Scaled(veldrin::panel::ClientHeight, dpi_) + frameHeight,
+                                   Frame(frame), Frame(monitor.rcWork));
         ::SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

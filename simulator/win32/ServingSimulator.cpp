@@ -1,5 +1,6 @@
 #include "simulator/win32/ServingSimulator.h"
 
+#include "simulator/core/RunSummary.h"
 #include "simulator/win32/OutputFile.h"
 #include "simulator/win32/Win32TraceFile.h"
 
@@ -29,7 +30,12 @@ ServingSimulator::ServingSimulator(const SimOptions& options, const StandardStre
           // been answered; Run then gives status 1.
           [this] { ::PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }),
       port_(module_, clock_), window_(module_, [this] { Report(); }, {true, QuietMs}),
-      server_([this](const virtualport::PortCall& call) { return CarryOut(call); }) {}
+      server_([this](const virtualport::PortCall& call) { return CarryOut(call); },
+              [this](const std::string& program) { Summarise(program); }) {}
+
+ServingSimulator::~ServingSimulator() {
+    module_.SetPinListener(nullptr);
+}
 
 int ServingSimulator::Run() {
     if (const auto refused = trace_.Start()) {
@@ -66,11 +72,15 @@ int ServingSimulator::Run() {
 std::uint32_t ServingSimulator::CarryOut(const virtualport::PortCall& call) {
     switch (call.kind) {
     case virtualport::CallKind::Hello:
+        Greet(call);
         if (record_.is_open()) {
             record_ << virtualport::LibraryName(call.library) << " loaded " << call.tick << '\n';
         }
         return 0;
     case virtualport::CallKind::Write:
+        if (program_) {
+            ++program_->writes;
+        }
         port_.Write(call);
         Observe();
         Record(call, call.value);
@@ -90,6 +100,32 @@ void ServingSimulator::Observe() {
         changesSeen_ = module_.Changes();
         echo_.Observe(module_);
     }
+}
+
+void ServingSimulator::Greet(const virtualport::PortCall& hello) {
+    module_.SetPinListener(nullptr);
+    program_.emplace(
+        ProgramFigures{hello.library, 0, module_.Reports(), EnablePulses(options_.module.wiring)});
+    module_.SetPinListener(&program_->pulses);
+}
+
+void ServingSimulator::Summarise(const std::string& program) {
+    if (!program_) {
+        return;
+    }
+    // The reports of its last writes first, then the summary.
+    Report();
+    RunFigures figures;
+    figures.program = program;
+    figures.ending = std::string("stopped calling ") + virtualport::LibraryName(program_->library);
+    figures.writes = program_->writes;
+    figures.reports = module_.Reports().Since(program_->reportsBefore);
+    figures.shortestPulseNs = program_->pulses.ShortestPulseNs();
+    figures.shortestGapNs = program_->pulses.ShortestGapNs();
+    figures.enableLeftHigh = program_->pulses.High();
+    module_.SetPinListener(nullptr);
+    program_.reset();
+    streams_.WriteError(RunSummary(figures));
 }
 
 void ServingSimulator::Record(const virtualport::PortCall& call, std::uint32_t value) {

@@ -4,6 +4,8 @@
 #include "tests/module/ModuleBus.h"
 #include "tests/module/ProgramBus.h"
 
+#include "module/TimingReports.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -290,6 +292,33 @@ TEST(ReportFigures, DurationsAndMomentsAreWrittenAsAPersonReadsThem) {
         EXPECT_EQ(Duration(c.ns), c.duration);
         EXPECT_EQ(Moment(c.ns), c.moment);
     }
+}
+
+// One served program's reports are those that came after its first call:
+// counted by rule, the lost writes among them, the summary of them alone.
+TEST(ReportCounts, SinceAnEarlierCountTakesOnlyWhatCameAfter) {
+    TimingReports reports;
+    TimingViolation busyWrite;
+    busyWrite.rule = TimingRule::Busy;
+    busyWrite.cycle.direction = BusDirection::Write;
+    TimingViolation shortPulse;
+    shortPulse.rule = TimingRule::PulseWidth;
+    reports.Add(busyWrite);
+    reports.Add(shortPulse);
+    const TimingReports earlier = reports;
+    EXPECT_EQ(reports.Since(earlier).Summary(""), "timing: no rule broken\n");
+    EXPECT_FALSE(reports.Since(earlier).Last());
+
+    reports.Add(shortPulse);
+    reports.Add(busyWrite);
+    reports.Add(busyWrite);
+    const TimingReports since = reports.Since(earlier);
+    EXPECT_EQ(since.Total(), 3);
+    EXPECT_EQ(since.CountsByRule(), "PWEH 1, busy 2");
+    EXPECT_EQ(since.LostWrites(), 2);
+    EXPECT_EQ(since.Kept().size(), 3U);
+    ASSERT_TRUE(since.Last());
+    EXPECT_EQ(since.Last()->rule, TimingRule::Busy);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "simulator/core/ProgramCommand.h"
+#include "simulator/core/RunSummary.h"
 #include "virtualport/linux-server/ProgramFile.h"
-#include "virtualport/linux-server/RunSummary.h"
+#include "virtualport/linux-server/ProgramProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,9 @@ TEST(ProgramFile, FoundAsAShellFindsItWithItsExitStatuses) {
 }
 
 TEST(RunSummary, TellsTheEndTheWritesTheRulesBrokenAndTheStrobes) {
-    virtualport::RunFigures figures;
+    RunFigures figures;
     figures.program = "lcdtest";
+    figures.ending = virtualport::ProgramEnd{0, std::nullopt}.Text();
     figures.writes = 1234;
     // Two writes while busy, one data read while busy, a short pulse.
     for (const auto& [rule, direction] :
@@ -127,20 +129,20 @@ TEST(RunSummary, TellsTheEndTheWritesTheRulesBrokenAndTheStrobes) {
     }
     figures.shortestPulseNs = 1020;
     figures.shortestGapNs = 40110;
-    EXPECT_EQ(virtualport::RunSummary(figures),
+    EXPECT_EQ(RunSummary(figures),
               "veldrin-sim: lcdtest ended with status 0 after 1234 port writes\n"
               "veldrin-sim: timing: 4 reports: PWEH 1, busy 3\n"
               "veldrin-sim: 2 writes lost: a real module ignores a write while it is busy or "
               "before its power-on reset has ended\n"
               "veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us\n");
 
-    virtualport::RunFigures cut;
+    RunFigures cut;
     cut.program = "half";
-    cut.signal = 15;
+    cut.ending = virtualport::ProgramEnd{0, 15}.Text();
     cut.writes = 1;
     cut.shortestGapNs = std::nullopt;
     cut.enableLeftHigh = true;
-    EXPECT_EQ(virtualport::RunSummary(cut),
+    EXPECT_EQ(RunSummary(cut),
               "veldrin-sim: half ended by signal 15 (Terminated) after 1 port write\n"
               "veldrin-sim: timing: no rule broken\n"
               "veldrin-sim: no E pulse\n"

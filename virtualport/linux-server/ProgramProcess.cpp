@@ -14,6 +14,11 @@
 
 namespace veldrin::virtualport {
 
+std::string ProgramEnd::Text() const {
+    return signal ? "ended by signal " + std::to_string(*signal) + " (" + strsignal(*signal) + ")"
+                  : "ended with status " + std::to_string(exitStatus);
+}
+
 namespace {
 
 // What the child reports through its pipe when it cannot become the

@@ -35,6 +35,8 @@ struct ProgramEnd {
 
     // As a shell gives it: 128 + the signal's number for one that a signal ended.
     [[nodiscard]] int ShellStatus() const { return signal ? 128 + *signal : exitStatus; }
+    // For the run's summary: "ended with status 0", "ended by signal 15 (Terminated)".
+    [[nodiscard]] std::string Text() const;
 };
 
 // The user's program as a child process of veldrin-sim: started under the

@@ -67,7 +67,7 @@ std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port) noexcept 
     std::uint32_t answer = 0;
     DWORD got = 0;
     if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE || got != sizeof answer) {
-        GiveUp("veldrin-sim.exe stopped answering");
+        GiveUp("The serving veldrin-sim.exe stopped answering");
         return Masked(FloatingBus, width);
     }
     return Masked(answer, width);
@@ -84,11 +84,11 @@ bool SimulatorLink::Connected() {
     pipe_ = ::CreateFileW(PipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                           nullptr);
     if (pipe_ == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY) {
-        GiveUp("the running veldrin-sim.exe --serve is serving another program");
+        GiveUp("The running veldrin-sim.exe --serve is serving another program");
         return false;
     }
     if (pipe_ == INVALID_HANDLE_VALUE) {
-        GiveUp("no veldrin-sim.exe --serve is running");
+        GiveUp("No veldrin-sim.exe --serve is running");
         return false;
     }
     LARGE_INTEGER frequency;
@@ -101,7 +101,7 @@ bool SimulatorLink::Send(const PortCall& call) {
     DWORD written = 0;
     if (::WriteFile(pipe_, &call, sizeof call, &written, nullptr) == FALSE ||
         written != sizeof call) {
-        GiveUp("veldrin-sim.exe went away");
+        GiveUp("The serving veldrin-sim.exe went away");
         return false;
     }
     return true;
@@ -116,7 +116,7 @@ void SimulatorLink::GiveUp(const char* why) {
     const char* library = LibraryName(library_);
     char message[640];
     std::snprintf(message, sizeof message,
-                  "%s is Veldrin's emulated port library: it never touches a real port, it hands "
+                  "This %s is Veldrin's emulated port library: it never touches a real port, it hands "
                   "every call to veldrin-sim.exe. %s, so this program's port writes go nowhere "
                   "and its reads give 0xFF. Start veldrin-sim.exe --serve first, then this "
                   "program; for a real port, put the port library's own %s in this one's place.",

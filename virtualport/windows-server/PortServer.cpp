@@ -2,10 +2,12 @@
 
 #include "platform/windows/FatalErrorBox.h"
 #include "platform/windows/OwnedWindowProcedure.h"
+#include "platform/windows/WideText.h"
 #include "platform/windows/WindowsErrorText.h"
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace veldrin::virtualport {
@@ -15,9 +17,32 @@ namespace {
 constexpr wchar_t WindowClass[] = L"VeldrinPortServer";
 constexpr UINT CallsArrived = WM_APP + 1;
 
+// The file name of the program at the pipe's other end, as the summary
+// names it.
+std::string ClientProgram(HANDLE pipe) {
+    ULONG id = 0;
+    if (::GetNamedPipeClientProcessId(pipe, &id) == FALSE) {
+        return "the program";
+    }
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) {
+        return "the program";
+    }
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    const BOOL named = ::QueryFullProcessImageNameW(process, 0, path, &length);
+    ::CloseHandle(process);
+    if (named == FALSE) {
+        return "the program";
+    }
+    const std::wstring_view full(path, length);
+    return Utf8Of(full.substr(full.find_last_of(L"\\/") + 1));
+}
+
 } // namespace
 
-PortServer::PortServer(CallHandler handler) : handler_(std::move(handler)) {
+PortServer::PortServer(CallHandler handler, EndHandler ended)
+    : handler_(std::move(handler)), ended_(std::move(ended)) {
     // One instance: a second program waits its turn rather than mixing its
     // writes with the first one's on one module. FIRST_PIPE_INSTANCE: a
     // second serving simulator finds the name taken.
@@ -91,9 +116,15 @@ void PortServer::CarryOutArrived() {
     std::unique_lock<std::mutex> lock(mutex_);
     notified_ = false;
     while (!arrived_.empty()) {
-        const virtualport::PortCall call = arrived_.front();
+        const Arrival arrival = arrived_.front();
         arrived_.pop_front();
         lock.unlock();
+        if (arrival.endedProgram) {
+            ended_(*arrival.endedProgram);
+            lock.lock();
+            continue;
+        }
+        const virtualport::PortCall& call = arrival.call;
         const std::uint32_t answer = handler_(call);
         lock.lock();
         if (call.kind == virtualport::CallKind::Read) {
@@ -119,25 +150,29 @@ void PortServer::Serve() {
             ::DisconnectNamedPipe(pipe_);
             continue;
         }
+        const std::string program = ClientProgram(pipe_);
         ServeOneProgram();
+        Arrive({{}, program});
         ::DisconnectNamedPipe(pipe_);
+    }
+}
+
+void PortServer::Arrive(Arrival arrival) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!arrival.endedProgram && arrival.call.kind == virtualport::CallKind::Read) {
+        answer_.reset();
+    }
+    arrived_.push_back(std::move(arrival));
+    if (!notified_) {
+        notified_ = true;
+        ::PostMessageW(window_, CallsArrived, 0, 0);
     }
 }
 
 void PortServer::ServeOneProgram() {
     virtualport::PortCall call;
     while (ReadCall(call)) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            arrived_.push_back(call);
-            if (call.kind == virtualport::CallKind::Read) {
-                answer_.reset();
-            }
-            if (!notified_) {
-                notified_ = true;
-                ::PostMessageW(window_, CallsArrived, 0, 0);
-            }
-        }
+        Arrive({call, std::nullopt});
         if (call.kind == virtualport::CallKind::Read) {
             std::unique_lock<std::mutex> lock(mutex_);
             answered_.wait(lock, [this] { return answer_.has_value() || stopping_; });

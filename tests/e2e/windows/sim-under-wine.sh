@@ -239,7 +239,11 @@ stop_serving() {
     xdotool windowfocus --sync "$module_window"
     xdotool key --clearmodifiers alt+F4
     expect_exit "$sim_pid" 0
-    ! grep -q 'timing' "$run_dir/sim.err" || fail "timing violations: $(cat "$run_dir/sim.err")"
+    # Each program's summary, and no rule broken.
+    ! grep -qE '^veldrin-sim: timing: .* at [0-9.]+ ms$' "$run_dir/sim.err" ||
+        fail "timing violations: $(cat "$run_dir/sim.err")"
+    grep -qx 'veldrin-sim: timing: no rule broken' "$run_dir/sim.err" ||
+        fail "no summary of the program's run: $(cat "$run_dir/sim.err")"
     head -n 1 "$run_dir/served.vcd" | grep -q '^\$version' || fail "the served pin trace has no header"
     [ -s "$run_dir/served.gtkw" ] || fail "no GTKWave save file beside the served pin trace"
 }
@@ -310,7 +314,7 @@ start client "$run_dir/program/$(basename "$client")"
 client_pid=$started_pid
 expect_one_box inpout32.dll
 expect_exit "$client_pid" 0
-[ "$(grep -c 'no veldrin-sim.exe --serve is running' "$run_dir/client.err")" = 1 ] ||
+[ "$(grep -c 'No veldrin-sim.exe --serve is running' "$run_dir/client.err")" = 1 ] ||
     fail "the library did not say once that no simulator runs"
 tr -d '\r' <"$run_dir/client.out" | grep -qx "Inp32 888 255" || fail "a read gave other than 0xFF"
 
@@ -327,6 +331,6 @@ sleep 1
 box_gone io.dll || fail "io.dll showed a second box"
 xdotool key --clearmodifiers alt+F4
 expect_exit "$veldrin_pid" 0
-[ "$(grep -c 'no veldrin-sim.exe --serve is running' "$run_dir/veldrin.err")" = 1 ] ||
+[ "$(grep -c 'No veldrin-sim.exe --serve is running' "$run_dir/veldrin.err")" = 1 ] ||
     fail "io.dll did not say once that no simulator runs"
 echo "ok: $run_name"

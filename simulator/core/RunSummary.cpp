@@ -1,11 +1,10 @@
-#include "virtualport/linux-server/RunSummary.h"
+#include "simulator/core/RunSummary.h"
 
-#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
 
-namespace veldrin::virtualport {
+namespace veldrin::sim {
 
 namespace {
 
@@ -23,13 +22,8 @@ std::string Times(std::int64_t count, const char* one, const char* many) {
 
 std::string RunSummary(const RunFigures& figures) {
     std::ostringstream text;
-    text << "veldrin-sim: " << figures.program << " ended ";
-    if (figures.signal) {
-        text << "by signal " << *figures.signal << " (" << strsignal(*figures.signal) << ")";
-    } else {
-        text << "with status " << figures.exitStatus;
-    }
-    text << " after " << Times(figures.writes, "port write", "port writes") << "\n";
+    text << "veldrin-sim: " << figures.program << " " << figures.ending << " after "
+         << Times(figures.writes, "port write", "port writes") << "\n";
     if (figures.droppedWrites > 0) {
         text << "veldrin-sim: " << Times(figures.droppedWrites, "write was", "writes were")
              << " dropped: they came on a ppdev descriptor that no longer held the port\n";
@@ -49,4 +43,4 @@ std::string RunSummary(const RunFigures& figures) {
     return text.str();
 }
 
-} // namespace veldrin::virtualport
+} // namespace veldrin::sim

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-namespace veldrin::virtualport {
+namespace veldrin::sim {
 
-// What the summary at a program's end tells: how it ended, how much it
-// wrote, which timing rules it broke how often and how many of its writes a
-// real module would have lost, and how close its strobes came to the limits.
+// What the summary at a program's end tells, for a program run on the
+// emulated module (veldrin-sim -- PROGRAM) and for one served on Windows
+// (veldrin-sim.exe --serve): how it ended, how much it wrote, which timing
+// rules it broke how often and how many of its writes a real module would
+// have lost, and how close its strobes came to the limits.
 struct RunFigures {
     std::string program;
-    int exitStatus = 0;
-    std::optional<int> signal; // the signal that ended it, if one did
+    std::string ending; // "ended with status 0", "ended by signal 15 (Terminated)"
     std::int64_t writes = 0;
     std::int64_t droppedWrites = 0;
     module::TimingReports reports;
@@ -31,4 +32,4 @@ struct RunFigures {
 //   veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us
 [[nodiscard]] std::string RunSummary(const RunFigures& figures);
 
-} // namespace veldrin::virtualport
+} // namespace veldrin::sim
