@@ -115,12 +115,13 @@ void SimulatorLink::GiveUp(const char* why) {
     }
     const char* library = LibraryName(library_);
     char message[640];
-    std::snprintf(message, sizeof message,
-                  "This %s is Veldrin's emulated port library: it never touches a real port, it hands "
-                  "every call to veldrin-sim.exe. %s, so this program's port writes go nowhere "
-                  "and its reads give 0xFF. Start veldrin-sim.exe --serve first, then this "
-                  "program; for a real port, put the port library's own %s in this one's place.",
-                  library, why, library);
+    std::snprintf(
+        message, sizeof message,
+        "This %s is Veldrin's emulated port library: it never touches a real port, it hands "
+        "every call to veldrin-sim.exe. %s, so this program's port writes go nowhere "
+        "and its reads give 0xFF. Start veldrin-sim.exe --serve first, then this "
+        "program; for a real port, put the port library's own %s in this one's place.",
+        library, why, library);
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error != nullptr && error != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
