@@ -182,6 +182,9 @@ std::string ErrorLine(const CommandForm& form, const std::string& what) {
 std::vector<std::string> FormItems(const CommandForm& form) {
     std::vector<std::string> items;
     for (const OptionGroup& group : form.groups) {
+        if (group.otherForm) {
+            continue;
+        }
         if (!group.summary.empty()) {
             items.push_back("[" + group.summary + "]");
             continue;
@@ -207,7 +210,7 @@ std::string UsageText(const CommandForm& form) {
     text += other + "--help | --version\n";
     text += "\n" + Wrap("", "", form.about) + "\n";
     for (const OptionGroup& group : form.groups) {
-        if (group.summary.empty()) {
+        if (group.summary.empty() && !group.otherForm) {
             for (const Option& option : group.options) {
                 text += OptionHelp(Label(option), option.help);
             }

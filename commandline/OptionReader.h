@@ -33,6 +33,10 @@ struct OptionGroup {
     // When set, the usage names the group so, "[module options]", in place
     // of listing its options, which another form's usage shows.
     std::string summary;
+    // The options of another form of the program, which this form only
+    // names in its accepted list: its usage leaves them to that form's, and
+    // their takes say what they need.
+    bool otherForm = false;
 };
 
 // One form of a program's command line: its options, what follows "--" if

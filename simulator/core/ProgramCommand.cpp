@@ -11,12 +11,9 @@ namespace {
 using commandline::Option;
 using Wrong = std::optional<std::string>;
 
-// The form reads into `command`; the module's options are those of the
-// panel form, which its usage names in one item.
-commandline::CommandForm ProgramForm(ProgramCommand& command) {
-    commandline::OptionGroup module = ModuleOptionGroup(command.sim);
-    module.summary = "module options";
-    commandline::OptionGroup own{
+// The program form's own options, read into `command`.
+commandline::OptionGroup OwnOptionGroup(ProgramCommand& command) {
+    return {
         {
             Option{"--keep-open",
                    {},
@@ -55,10 +52,17 @@ commandline::CommandForm ProgramForm(ProgramCommand& command) {
         {},
         {},
     };
+}
+
+// The form reads into `command`; the module's options are those of the
+// panel form, which its usage names in one item.
+commandline::CommandForm ProgramForm(ProgramCommand& command) {
+    commandline::OptionGroup module = ModuleOptionGroup(command.sim);
+    module.summary = "module options";
     return {
         "veldrin-sim",
         VELDRIN_VERSION,
-        {std::move(module), std::move(own)},
+        {std::move(module), OwnOptionGroup(command)},
         "PROGRAM [ARGUMENT...]",
         {},
         std::string("Runs PROGRAM on the emulated module instead of the panel: its ppdev calls "
@@ -85,6 +89,19 @@ ProgramCommandLine ParseProgramCommandLine(const std::vector<std::string>& argum
     }
     command.program = std::move(reading.program);
     return {command, 0, {}};
+}
+
+commandline::OptionGroup ProgramOptionsOutsideTheirForm() {
+    ProgramCommand unread;
+    commandline::OptionGroup group = OwnOptionGroup(unread);
+    for (Option& option : group.options) {
+        option.take = [name = option.name](const std::string&) -> Wrong {
+            return "option '" + name + "' is for a program on the module: give it before -- " +
+                   "PROGRAM [ARGUMENT...]";
+        };
+    }
+    group.otherForm = true;
+    return group;
 }
 
 std::vector<std::string> ProgramFormItems() {

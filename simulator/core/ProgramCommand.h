@@ -39,4 +39,9 @@ struct ProgramCommandLine {
 // The program form's usage line as items, for veldrin-sim's own usage.
 [[nodiscard]] std::vector<std::string> ProgramFormItems();
 
+// The program form's own options (--keep-open, --device, --base) for the
+// panel form's table, which names them among the options it accepts and
+// refuses them without a program.
+[[nodiscard]] commandline::OptionGroup ProgramOptionsOutsideTheirForm();
+
 } // namespace veldrin::sim

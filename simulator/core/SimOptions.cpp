@@ -57,9 +57,10 @@ std::string WiringHelp() {
         text += "  " + name + std::string(preset.map) + "\n" + "           " +
                 std::string(preset.about) + "\n";
     }
-    return text + "or a map of one's own: each of E, RS, RW, E2 on a pin 1-17 or gnd, and D=a-b "
-                  "for D0-D7 on 8 pins or D4-D7 on 4 (a 4-bit cable), or D0=..D7= one by one, "
-                  "e.g. E=1,RS=14,RW=gnd,D=2-9";
+    return text + "or a map of one's own: each of E, RS, RW, E2 on a pin 1-17, a control pin by "
+                  "its signal (STROBE, AUTOFD, INIT, SLCTIN: pins 1, 14, 16, 17) or gnd, and "
+                  "D=a-b for D0-D7 on 8 pins or D4-D7 on 4 (a 4-bit cable), or D0=..D7= one by "
+                  "one, e.g. E=1,RS=14,RW=gnd,D=2-9 or E=STROBE,RS=AUTOFD,RW=gnd,D=2-9";
 }
 
 commandline::CommandForm PanelForm(std::vector<commandline::OptionGroup> groups) {
@@ -212,7 +213,8 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     SimOptions options;
-    commandline::CommandForm form = PanelForm({ModuleOptionGroup(options)});
+    commandline::CommandForm form =
+        PanelForm({ModuleOptionGroup(options), ProgramOptionsOutsideTheirForm()});
     std::vector<std::string> programForm = ProgramFormItems();
     programForm.push_back("(PROGRAM on the module: --help --)");
     form.otherForms.push_back(std::move(programForm));

@@ -78,6 +78,11 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
     QTest::newRow("unknown rom") << Arguments{"--rom", "A01"} << "'A01' is not a character ROM";
     QTest::newRow("rom lower case") << Arguments{"--rom", "a02"} << "'a02'";
     QTest::newRow("columns without value") << Arguments{"--columns"} << "'--columns' needs a value";
+    QTest::newRow("a program's option without the program")
+        << Arguments{"--device", "/dev/parport1"}
+        << "option '--device' is for a program on the module: give it before -- PROGRAM";
+    QTest::newRow("a program's flag without the program")
+        << Arguments{"--keep-open"} << "option '--keep-open' is for a program on the module";
     QTest::newRow("rom without value") << Arguments{"--columns", "8", "--rom"} << "'--rom' needs";
     QTest::newRow("vcd without value") << Arguments{"--vcd"} << "'--vcd' needs a value";
     QTest::newRow("vcd empty") << Arguments{"--vcd="} << "'--vcd' needs a file name";
@@ -122,9 +127,10 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     const QString message = QString::fromStdString(commandLine.message);
     QVERIFY2(message.startsWith("veldrin-sim: "), qPrintable(message));
     QVERIFY2(message.contains(names), qPrintable(message));
+    // Every option, the program form's too.
     QVERIFY2(message.endsWith("; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, "
                               "--wiring NAME|MAP, --oscillator KHZ, --rom A00|A02, --vcd FILE, "
-                              "--help, --version\n"),
+                              "--keep-open, --device NAME, --base ADDRESS, --help, --version\n"),
              qPrintable(message));
     QCOMPARE(message.count('\n'), 1);
     QVERIFY(message.endsWith('\n'));
@@ -232,6 +238,10 @@ void SimOptionsTest::AGroupBesideTheModuleOptionsIsReadListedAndChecked() {
     const std::string linuxHelp = ParseCommandLine({"--help"}).message;
     QVERIFY2(linuxHelp.find("[module options] [--keep-open] [--device NAME]") != std::string::npos,
              linuxHelp.c_str());
+    // The program form's options are the program form's: not in the panel's
+    // usage line nor among its options.
+    QVERIFY2(linuxHelp.find("[--vcd FILE]\n") != std::string::npos, linuxHelp.c_str());
+    QVERIFY2(linuxHelp.find("\n  --keep-open") == std::string::npos, linuxHelp.c_str());
 }
 
 void SimOptionsTest::HelpPrintsUsageAndSucceeds() {
