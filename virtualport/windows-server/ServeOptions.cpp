@@ -15,8 +15,8 @@ commandline::OptionGroup ServeOptionGroup(ServeOptions& into) {
              {},
              {},
              "show the module alone and take the calls of any program that uses Veldrin's "
-             "emulated io.dll or inpout32.dll, one program at a time; closing the module's "
-             "window ends it",
+             "emulated io.dll or inpout32.dll, one program at a time, each with the summary "
+             "of its run once its calls stop; closing the module's window ends it",
              [&into](const std::string&) -> Wrong {
                  into.serve = true;
                  return std::nullopt;
