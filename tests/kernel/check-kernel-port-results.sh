@@ -159,10 +159,10 @@ parked "display gone" display-gone.
 # emulated /dev/parport0. The module shows the greeting and the Send, and the
 # checker judges every write that the guest's kernel carried there. E stays
 # high from QEMU's start, whose claim of the host's port puts the kernel's
-# 0x0C on it, while the guest's port probe moves RS and the data lines, all
-# before the panel writes anything: the module reports those. The panel's
-# first write parks the lines (0x0B), lowering E and RS at once, which it
-# reports too. From then on, no rule may break.
+# 0x0C on it, while the guest's port probe moves RS and the data lines, until
+# the panel's first write parks the lines (0x0B) and lowers it: the module
+# reports the claim, once for all that this long pulse breaks. From the
+# panel's first write on, no rule may break.
 status=$(recorded module.status)
 check "on the emulated module: the panel was shown" [ -s "$results/module.panel" ]
 check "on the emulated module: veldrin ends with status 0 (it ended with $status)" [ "$status" = 0 ]
@@ -171,20 +171,26 @@ check "on the emulated module: nothing reaches the first port" \
 for line in "|LCD             |" "|Initialized     |" "|Send this data. |"; do
     check "on the emulated module: it shows $line" grep -qxF -- "$line" "$module/module.out"
 done
-# The time of E's first fall in the pin trace, in ns: the panel's first write.
-first_fall=$(awk '/^#/ { time = substr($0, 2) } /^1e$/ { high = 1 } /^0e$/ && high { print time; exit }' \
+# The time of E's first fall in the pin trace, in microseconds, as the
+# reports give their moments: the panel's first write.
+first_fall=$(awk '/^#/ { time = substr($0, 2) } /^1e$/ { high = 1 } /^0e$/ && high { print int(time / 1000); exit }' \
     "$module/module.vcd" 2>/dev/null)
-check "on the emulated module: E fell (at ${first_fall:-no time} ns)" [ -n "$first_fall" ]
-reports=$(grep -E '^veldrin-sim: timing: .* at [0-9.]+ ms$' "$module/module.err" 2>/dev/null)
-# Each report's time in ns, and the report, one a line.
-timed() { sed -nE 's/^(veldrin-sim: timing: .* at ([0-9]+)\.([0-9]{6}) ms)$/\2\3 \1/p' <<<"$reports"; }
+check "on the emulated module: E fell (at ${first_fall:-no time} us)" [ -n "$first_fall" ]
+# Each report with its moment in microseconds, one a line; the port's claim,
+# at QEMU's start, has none and counts as the first moment.
+timed() {
+    sed -nE -e "s/^(veldrin-sim: timing: at the port's claim: .*)$/0 \1/p" \
+        -e 's/^(veldrin-sim: timing: at ([0-9]+)\.([0-9]{3}) ms: .*)$/\2\3 \1/p' \
+        "$module/module.err" 2>/dev/null
+}
 before=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 < first + 0' | wc -l)
 at_first=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 == first + 0' | cut -d' ' -f2-)
 after=$(timed | awk -v first="${first_fall:-0}" '$1 + 0 > first + 0' | cut -d' ' -f2-)
-echo "note: the module reported $before timing rules broken before the panel wrote, by QEMU's start and the guest's port probe"
-[ -z "$at_first" ] || echo "note: the panel's first write, which parks the lines: ${at_first#veldrin-sim: timing: }"
+echo "note: reports before the panel's first write, of QEMU's start and the guest's port probe: $before"
+[ -z "$at_first" ] || echo "note: at the panel's first write, which parks the lines: ${at_first#veldrin-sim: timing: }"
 check "on the emulated module: every write of the panel's after its first keeps the datasheet's timing${after:+ (broken: $after)}" \
     [ -z "$after" ]
-grep -E '^veldrin-sim: (shortest|timing: [0-9]+ violation)' "$module/module.err" | sed 's/^veldrin-sim: /note: the module: /'
+grep -E '^veldrin-sim: (shortest|timing: [0-9]+ reports?:|[0-9]+ writes? lost)' "$module/module.err" |
+    sed 's/^veldrin-sim: /note: the module: /'
 
 [ "$failures" -eq 0 ]

@@ -58,11 +58,12 @@ first_program() {
         fail "no summary of a program that ended with status 0"
     grep -q '^veldrin-sim: shortest E pulse [0-9.]* us, shortest gap between pulses [0-9.]* us$' "$work/err" ||
         fail "no shortest E pulse and gap in the summary"
-    # Each broken rule is reported as it happens: the claim's alone may stand.
-    broken=$(grep -E '^veldrin-sim: timing: [A-Za-z-]+ [0-9]+ ns <' "$work/err" |
-        grep -v '^veldrin-sim: timing: tAS ' || true)
+    # Each report comes as it happens: the claim's alone may stand.
+    broken=$(grep '^veldrin-sim: timing: at ' "$work/err" |
+        grep -v "^veldrin-sim: timing: at the port's claim: " || true)
     [ -z "$broken" ] || fail "timing rules broken by the program: $broken"
-    [ "$(grep -c '^veldrin-sim: timing: tAS ' "$work/err")" -le 1 ] || fail "more than the claim's tAS"
+    grep -qxE "veldrin-sim: timing: (no rule broken|1 report: port's claim 1)" "$work/err" ||
+        fail "the summary counts more than the port's claim"
     if ! all_checks_passed; then
         echo "--- standard output:" >&2
         cat "$work/out" >&2
