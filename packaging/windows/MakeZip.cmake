@@ -1,16 +1,17 @@
 # Makes the Windows zip (run with cmake -P by packaging/windows/CMakeLists.txt):
 # PROGRAMS (veldrin.exe and veldrin-sim.exe), LIBRARIES (the emulated port
-# libraries), LIBRARIES_NOTE, PICTURE, README and LICENSE in, STAGING a
-# scratch folder, ZIP the result. Unpacked into a folder, the programs stand
-# in it.
+# libraries and what programs need to call them), LIBRARIES_NOTE, PICTURE,
+# the pages WINDOWS_PAGE, CABLES_PAGE and TROUBLES_PAGE (docs/) and LICENSE
+# in, STAGING a scratch folder, ZIP the result. Unpacked into a folder, the
+# programs stand in it.
 
 # The part of `text` that begins with `opening` at the start of a line, up
-# to the first `closing` after it; `what` names it for the error when README.md
-# lacks it.
+# to the first `closing` after it; `what` names it for the error when the
+# page lacks it.
 function(text_from text opening closing what result)
   string(FIND "${text}" "\n${opening}" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no ${what}")
+    message(FATAL_ERROR "${what} is missing from the page it is taken from")
   endif()
   math(EXPR start "${start} + 1")
   string(SUBSTRING "${text}" ${start} -1 rest)
@@ -19,16 +20,31 @@ function(text_from text opening closing what result)
   set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
-# A level-two section of README.md, heading included, up to the next one.
-function(readme_section markdown heading result)
+# A section (## heading) of a page, heading included, up to the next one.
+function(page_section markdown heading result)
   text_from("${markdown}" "## ${heading}\n" "\n## " "section \"## ${heading}\"" section)
   set(${result} "${section}" PARENT_SCOPE)
 endfunction()
 
-# The text with one subsection (### heading) of it left out.
-function(without_subsection text heading result)
-  text_from("${text}" "### ${heading}\n" "\n### " "subsection \"### ${heading}\"" subsection)
-  string(REPLACE "\n${subsection}" "" text "${text}")
+# The text with one section (## heading) of it left out.
+function(without_section text heading result)
+  page_section("${text}" "${heading}" section)
+  string(REPLACE "\n${section}" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The text with the paragraph that begins with `opening` left out.
+function(without_paragraph text opening result)
+  text_from("${text}" "${opening}" "\n\n" "paragraph \"${opening}...\"" found)
+  string(REPLACE "${found}" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A link to another page as the name of the part of README.txt it leads to.
+function(links_as_names text result)
+  string(REGEX REPLACE "\\[Troubleshooting\\]\\(troubleshooting\\.md\\)" "\"The module's troubles\" below"
+         text "${text}")
+  string(REGEX REPLACE "\\[([^]]*)\\]\\([a-z-]+\\.md[^)]*\\)" "\"\\1\"" text "${text}")
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -45,16 +61,17 @@ function(write_windows_text path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
-file(READ "${README}" markdown)
-readme_section("${markdown}" "Windows" windows)
+file(READ "${WINDOWS_PAGE}" windows)
 # For a Windows user: no build steps, the picture as the file beside the text.
-without_subsection("${windows}" "Getting veldrin.exe" windows)
+without_section("${windows}" "Getting veldrin.exe" windows)
 string(REGEX REPLACE "!\\[[^]\n]*\\]\\([^)\n]*\\)" "veldrin.png, in this folder, shows the panel beside the emulated module."
        windows "${windows}")
-string(REPLACE "see the\nTroubleshooting section." "see \"The module's troubles\"\nbelow." windows
-       "${windows}")
-readme_section("${markdown}" "Wiring" wiring)
-readme_section("${markdown}" "Troubleshooting" troubleshooting)
+file(READ "${CABLES_PAGE}" cables)
+page_section("${cables}" "Wiring" wiring)
+page_section("${cables}" "Other programs' cables" other_cables)
+# Which device names Linux programs reach the port by is no Windows user's.
+without_paragraph("${other_cables}" "A program over ppdev" other_cables)
+file(READ "${TROUBLES_PAGE}" troubleshooting)
 set(module_troubles "## The module's troubles\n\n")
 foreach(opening "**Line one shows a row of blocks" "**Both lines are blocks" "**Garbage")
   paragraph("${troubleshooting}" "${opening}" found)
@@ -63,6 +80,7 @@ foreach(opening "**Line one shows a row of blocks" "**Both lines are blocks" "**
          found "${found}")
   string(APPEND module_troubles "${found}\n")
 endforeach()
+links_as_names("${windows}\n${wiring}\n${other_cables}\n${module_troubles}" readme)
 file(READ "${LICENSE}" licence)
 file(READ "${LIBRARIES_NOTE}" note)
 
@@ -71,8 +89,7 @@ file(MAKE_DIRECTORY "${STAGING}/emulated-port-libraries")
 file(COPY ${PROGRAMS} DESTINATION "${STAGING}")
 file(COPY ${LIBRARIES} DESTINATION "${STAGING}/emulated-port-libraries")
 file(COPY_FILE "${PICTURE}" "${STAGING}/veldrin.png")
-write_windows_text("${STAGING}/README.txt"
-                   "# Veldrin\n\n${windows}\n${wiring}\n${module_troubles}")
+write_windows_text("${STAGING}/README.txt" "${readme}")
 write_windows_text("${STAGING}/LICENSE.txt" "${licence}")
 write_windows_text("${STAGING}/emulated-port-libraries/README.txt" "${note}")
 

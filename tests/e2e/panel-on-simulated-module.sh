@@ -6,7 +6,7 @@
 # here judges how long a step took.
 #
 # The first run's pin trace is then decoded by sigrok's parallel decoder,
-# clocked on E's falling edge, as the README shows. Each run of the program
+# clocked on E's falling edge, as docs/trace.md shows. Each run of the program
 # is a test of its own, under an X server of its own.
 #
 # Usage: panel-on-simulated-module.sh --list

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs as root inside the test's virtual machine, in the host's own root laid
 # over with a writable overlay. It loads the kernel's parallel-port driver the
-# way the README tells a user to, runs veldrin against /dev/parport0 and
+# way docs/cables-and-the-check.md tells a user to, runs veldrin against /dev/parport0 and
 # once against /dev/parport1 and records what happened in /results for the
 # host to judge:
 #

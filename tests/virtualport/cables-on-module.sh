@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The table of other programs' cables and their --wiring, each row checked
-# on the emulated module by a client that drives that cable's pins as the
-# program does: Debian's LCD daemon itself for its connection types; for the
+# The table of other programs' cables and their --wiring
+# (docs/cables-and-the-check.md), each row checked on the emulated module by
+# a client that drives that cable's pins as the program does: Debian's LCD daemon itself for its connection types; for the
 # others a client of ours (programs/cable-text) told the pins in the row's
 # own terms, lcd4linux's printer signals or the kernel panel driver's pin
 # numbers, read through this test's own table of the port's signals. The

@@ -7,9 +7,9 @@
 # their own with a note, their headers and import libraries, each exporting
 # by its undecorated name every routine the table
 # (virtualport/wire/PortRoutines.h, as the build reads it) gives it and no
-# other, the note naming them all. The texts have Windows line ends;
-# the README speaks to a Windows user (no build steps), the licence is the
-# project's.
+# other, the note naming them all. The texts have Windows line ends; the
+# README, made of docs/'s pages, speaks to a Windows user (no build steps, no
+# links to pages it does not hold), the licence is the project's.
 #
 # Where the 64-bit build made inpoutx64.dll, the zip holds that too.
 #
@@ -94,11 +94,14 @@ for text in README.txt LICENSE.txt emulated-port-libraries/README.txt; do
     [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "$text has $crlf Windows line ends in $lines lines"
 done
 readme=$(tr -d '\r' <"$scratch/README.txt")
-for heading in "## Windows" "### Getting started" "### The port I/O library" "### Trying it without a port" \
-    "### Troubleshooting on Windows" "## Wiring" "## The module's troubles"; do
+for heading in "# Veldrin on Windows" "## Getting started" "## The port I/O library" \
+    "## Trying it without a port" "## Writing a program of your own" "## Troubleshooting on Windows" \
+    "## Wiring" "## Other programs' cables" "## The module's troubles"; do
     grep -qx "$heading" <<<"$readme" || fail "README.txt lacks $heading"
 done
-for build_step in "## Building by hand" "### Getting veldrin.exe" "scripts/" "cmake" "![" "/dev/parport"; do
+# No build steps, no Linux device, no links to pages the zip does not hold.
+for build_step in "## Building by hand" "## Getting veldrin.exe" "scripts/" "cmake" "![" "/dev/parport" \
+    ".md)" ".md#"; do
     ! grep -qF "$build_step" <<<"$readme" || fail "README.txt holds \"$build_step\", not for a Windows user"
 done
 grep -qF "veldrin.png" <<<"$readme" || fail "README.txt does not point at the picture"
