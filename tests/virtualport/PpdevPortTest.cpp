@@ -58,6 +58,20 @@ Request Held(Request request) {
     return request;
 }
 
+// The program's read() or write() of `count` bytes on the descriptor.
+Request Transfer(Operation operation, std::uint64_t count) {
+    Request request;
+    request.operation = operation;
+    SetTransferCount(request, count);
+    return request;
+}
+
+Request Only(Operation operation) {
+    Request request;
+    request.operation = operation;
+    return request;
+}
+
 template <typename Value> std::vector<std::uint8_t> Bytes(const Value& value) {
     std::vector<std::uint8_t> bytes(sizeof value);
     std::memcpy(bytes.data(), &value, sizeof value);
@@ -165,6 +179,18 @@ const CallCase CallCases[] = {
      Ioctl(SetTime64, Timeval64{std::int64_t{INT32_MAX} + 1, 0}),
      EINVAL,
      {}},
+    // The descriptor's first request, which the library waits on in open().
+    {"Open", false, Only(Operation::Open), 0, {}},
+    // read() and write(): refused without the claim, even for no byte; with
+    // it, a write moves nothing and a read fails as the module answers no
+    // IEEE 1284 negotiation. A request's or a reply's size is no different.
+    {"ReadUnclaimed", false, Transfer(Operation::Read, 24), EINVAL, {}},
+    {"EmptyReadUnclaimed", false, Transfer(Operation::Read, 0), EINVAL, {}},
+    {"Read", true, Transfer(Operation::Read, 24), EIO, {}},
+    {"EmptyRead", true, Transfer(Operation::Read, 0), 0, {}},
+    {"WriteUnclaimed", false, Transfer(Operation::Write, 32), EINVAL, {}},
+    {"Write", true, Transfer(Operation::Write, 32), 0, {}},
+    {"EmptyWrite", true, Transfer(Operation::Write, 0), 0, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(PpdevPort, PpdevCallTest, testing::ValuesIn(CallCases),
@@ -265,6 +291,45 @@ TEST_F(PpdevPortTest, AClaimWaitsForTheHolderToReleaseYieldOrClose) {
     EXPECT_TRUE(grants[0].reply.held);
     // Alone, a yield returns at once.
     EXPECT_EQ(Error(2, Ioctl(PPYIELD)), 0);
+}
+
+TEST_F(PpdevPortTest, ASignalTakesAWaitingClaimOrYieldOutOfTheQueue) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    ASSERT_EQ(Error(2, Ioctl(PPCLAIM)), -1);
+    EXPECT_EQ(Error(2, Only(Operation::Withdraw)), EINTR);
+    EXPECT_FALSE(last.reply->held);
+    // The release finds nobody waiting, and the next claim takes the port at once.
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE)), 0);
+    EXPECT_TRUE(last.grants.empty());
+    EXPECT_EQ(Error(2, Ioctl(PPCLAIM)), 0);
+
+    // A yield that waits for the port back gives it up when withdrawn.
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), -1);
+    ASSERT_EQ(Error(2, Ioctl(PPYIELD)), -1);
+    EXPECT_EQ(last.grants.size(), 1U);
+    EXPECT_EQ(Error(2, Only(Operation::Withdraw)), EINTR);
+    EXPECT_FALSE(last.reply->held);
+    EXPECT_EQ(Error(2, Ioctl(PPRSTATUS)), EINVAL);
+    EXPECT_TRUE(ppdev.Close(1, 0).empty());
+}
+
+TEST_F(PpdevPortTest, AWithdrawalAfterTheGrantFindsThePortHeld) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    ASSERT_EQ(Error(2, Ioctl(PPCLAIM)), -1);
+    ASSERT_EQ(ppdev.Close(1, 0).size(), 1U);
+    // The signal came after the grant had gone out: the claim has succeeded.
+    EXPECT_EQ(Error(2, Only(Operation::Withdraw)), 0);
+    EXPECT_TRUE(last.reply->held);
+}
+
+TEST_F(PpdevPortTest, PrinterTransfersTouchNoLineAndAreCounted) {
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
+    port.accesses.clear();
+    EXPECT_EQ(Error(1, Transfer(Operation::Write, 5)), 0);
+    EXPECT_EQ(Error(1, Transfer(Operation::Read, 5)), EIO);
+    EXPECT_EQ(Error(1, Transfer(Operation::Read, 0)), 0);
+    EXPECT_TRUE(port.accesses.empty());
+    EXPECT_EQ(ppdev.PrinterTransfers(), 2);
 }
 
 TEST_F(PpdevPortTest, ExclusiveIsTakenBeforeTheFirstClaimOnly) {

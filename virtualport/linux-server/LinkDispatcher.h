@@ -46,6 +46,8 @@ public:
     // How many writes reached the port's registers.
     [[nodiscard]] std::int64_t Writes() const { return writes_.count; }
     [[nodiscard]] std::int64_t DroppedWrites() const { return ppdev_.DroppedWrites(); }
+    // How many read() and write() calls asked for a printer transfer.
+    [[nodiscard]] std::int64_t PrinterTransfers() const { return ppdev_.PrinterTransfers(); }
     // The module time of the last request carried out.
     [[nodiscard]] std::int64_t LastTimeNs() const { return lastNs_; }
 

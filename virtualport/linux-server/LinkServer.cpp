@@ -1,12 +1,17 @@
 #include "virtualport/linux-server/LinkServer.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <system_error>
@@ -18,6 +23,22 @@ namespace {
 
 [[noreturn]] void Throw(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
+}
+
+// How long the listener rests when a connection can be neither taken nor
+// refused, before it is tried again.
+constexpr std::chrono::milliseconds ListenerRest{100};
+
+int OpenReserve() {
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+std::string DescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return "its limit";
+    }
+    return "its limit of " + std::to_string(limit.rlim_cur);
 }
 
 } // namespace
@@ -58,6 +79,17 @@ LinkServer::LinkServer(LinkDispatcher& dispatcher, QObject* parent)
     }
     listenerNotifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
     connect(listenerNotifier_, &QSocketNotifier::activated, this, &LinkServer::TakeAll);
+    reserve_ = OpenReserve();
+    listenerRest_ = new QTimer(this);
+    listenerRest_->setSingleShot(true);
+    listenerRest_->setInterval(ListenerRest);
+    connect(listenerRest_, &QTimer::timeout, this, [this] {
+        if (reserve_ < 0) {
+            reserve_ = OpenReserve();
+        }
+        listenerNotifier_->setEnabled(true);
+        TakeAll();
+    });
 }
 
 LinkServer::~LinkServer() {
@@ -67,6 +99,9 @@ LinkServer::~LinkServer() {
     }
     listenerNotifier_->setEnabled(false);
     ::close(listener_);
+    if (reserve_ >= 0) {
+        ::close(reserve_);
+    }
     ::unlink(path_.c_str());
     ::rmdir(folder_.c_str());
 }
@@ -76,23 +111,77 @@ void LinkServer::TakeAll() {
     }
 }
 
-void LinkServer::AcceptWaiting() {
-    for (;;) {
+bool LinkServer::AcceptWaiting(bool refuseWithoutDescriptor) {
+    while (listenerNotifier_->isEnabled()) {
+        // An accept4 that finds nothing still makes and frees a socket file:
+        // look first.
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) {
+            return true;
+        }
         const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) {
-            return;
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno != EMFILE && errno != ENFILE) {
+                return true;
+            }
+            if (!refuseWithoutDescriptor) {
+                return false;
+            }
+            if (!RefuseWaiting()) {
+                return true;
+            }
+            continue;
         }
         const ConnectionId id = nextConnection_++;
         auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, &LinkServer::TakeAll);
         connections_[id] = {socket, notifier};
     }
+    return true;
+}
+
+bool LinkServer::RefuseWaiting() {
+    const int error = errno;
+    ReportOnce(reportedRefusal_,
+               (std::string("veldrin-sim: out of file descriptors (") + std::strerror(error) +
+                ", " + DescriptorLimit() +
+                "): a new connection of the program to the emulated port was refused, so its "
+                "open of the ppdev device fails with ENFILE, or its in and out instructions go "
+                "nowhere; raise the limit (ulimit -n) or let the program open fewer files"));
+    if (reserve_ < 0) {
+        listenerNotifier_->setEnabled(false);
+        listenerRest_->start();
+        return false;
+    }
+    ::close(reserve_);
+    reserve_ = -1;
+    const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket >= 0) {
+        Reply refused;
+        refused.error = ENFILE;
+        static_cast<void>(::send(socket, &refused, sizeof refused, MSG_DONTWAIT | MSG_NOSIGNAL));
+        ::close(socket);
+    }
+    reserve_ = OpenReserve();
+    return socket >= 0;
+}
+
+void LinkServer::ReportOnce(bool& reported, const std::string& text) {
+    if (!reported) {
+        reported = true;
+        std::cerr << text << "\n" << std::flush;
+    }
 }
 
 bool LinkServer::TakeOnce() {
     // A connection made before its first request was sent is accepted
-    // first, so a request never waits for a later pass.
-    AcceptWaiting();
+    // first, so a request never waits for a later pass. One that finds no
+    // descriptor left waits until the connections that ended in this pass
+    // have given theirs back, and only then is refused.
+    const bool descriptorWanted = !AcceptWaiting(false);
     std::vector<IncomingRequest> batch;
     std::vector<ConnectionId> ended;
     for (const auto& [id, connection] : connections_) {
@@ -128,14 +217,14 @@ bool LinkServer::TakeOnce() {
                 if (message.msg_len == sizeof(virtualport::Request) &&
                     (message.msg_hdr.msg_flags & MSG_TRUNC) == 0) {
                     batch.push_back({id, requests[static_cast<unsigned>(i)]});
-                } else if (!reportedBadMessage_) {
-                    // Not a request: a write() of the program's own on its
-                    // ppdev descriptor, which this port does not carry out.
-                    reportedBadMessage_ = true;
-                    std::cerr << "veldrin-sim: the program wrote data to its ppdev descriptor "
-                                 "with write(); the emulated port takes the ioctls alone, and "
-                                 "the data was dropped\n"
-                              << std::flush;
+                } else {
+                    // Not a request: data the program wrote to its ppdev
+                    // descriptor past the library (through stdio, say, or a
+                    // raw system call), which this port does not carry out.
+                    ReportOnce(reportedBadMessage_,
+                               "veldrin-sim: the program wrote data to its ppdev descriptor past "
+                               "the port library; the emulated port takes the ioctls alone, and "
+                               "the data was dropped");
                 }
                 messages[static_cast<unsigned>(i)].msg_hdr.msg_flags = 0;
             }
@@ -148,15 +237,25 @@ bool LinkServer::TakeOnce() {
             }
         }
     }
-    if (batch.empty() && ended.empty()) {
-        return false;
-    }
     if (!batch.empty()) {
         Send(dispatcher_.Carry(std::move(batch)));
+        if (dispatcher_.PrinterTransfers() > 0) {
+            ReportOnce(reportedTransfers_,
+                       "veldrin-sim: the program called read() or write() on its ppdev "
+                       "descriptor: the emulated port carries out no printer transfer, so a "
+                       "write moves no byte and a read fails with EIO, as the kernel answers "
+                       "with a module on the port; the module takes the ppdev ioctls alone");
+        }
     }
     for (const ConnectionId id : ended) {
         Drop(id);
         Send(dispatcher_.Closed(id));
+    }
+    if (descriptorWanted) {
+        AcceptWaiting(true);
+    }
+    if (batch.empty() && ended.empty()) {
+        return false;
     }
     emit Carried();
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace veldrin::virtualport {
 
@@ -16,6 +17,13 @@ namespace veldrin::virtualport {
 // whose connections it watches from the event loop. Whenever one has
 // something, it takes what waits on all of them, hands it to the dispatcher
 // as one batch and sends the replies. The folder and the socket go with it.
+//
+// Out of file descriptors, it refuses a new connection rather than leave it
+// waiting in the listener's queue (which would keep the listener readable,
+// the event loop spinning, and the program waiting on an answer that never
+// comes): one descriptor held in reserve makes room to take the connection,
+// answer it ENFILE and close it. It says so once, as it says once that the
+// program asked for printer transfers or sent a message that is no request.
 class LinkServer : public QObject {
     Q_OBJECT
 
@@ -39,7 +47,15 @@ signals:
 private:
     // One pass over the listener and every connection; false when it found nothing.
     bool TakeOnce();
-    void AcceptWaiting();
+    // Takes the connections waiting in the listener's queue; false when one
+    // is left there for want of a descriptor, which with
+    // `refuseWithoutDescriptor` is refused instead.
+    bool AcceptWaiting(bool refuseWithoutDescriptor);
+    // Takes the connection waiting in the listener's queue with the
+    // reserve descriptor, answers ENFILE and closes it; false when there
+    // is no reserve, and then the listener rests for a while.
+    bool RefuseWaiting();
+    void ReportOnce(bool& reported, const std::string& text);
     void Send(const std::vector<OutgoingReply>& replies);
     void Drop(ConnectionId connection);
 
@@ -53,9 +69,13 @@ private:
     std::string path_;
     int listener_ = -1;
     QSocketNotifier* listenerNotifier_ = nullptr;
+    int reserve_ = -1;
+    QTimer* listenerRest_ = nullptr;
     std::map<ConnectionId, Connection> connections_;
     ConnectionId nextConnection_ = 1;
     bool reportedBadMessage_ = false;
+    bool reportedRefusal_ = false;
+    bool reportedTransfers_ = false;
 };
 
 } // namespace veldrin::virtualport

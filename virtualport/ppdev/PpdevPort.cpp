@@ -168,7 +168,9 @@ PpdevPort::Outcome PpdevPort::Handle(HandleId handle, const virtualport::Request
     if (descriptors_.find(handle) == descriptors_.end()) {
         Open(handle);
     }
-    if (request.operation == Operation::HeldWrite) {
+    Outcome outcome;
+    switch (request.operation) {
+    case Operation::HeldWrite:
         if (owner_ != handle) {
             // Sent by a process that saw its descriptor hold the port;
             // another process sharing the descriptor let it go since.
@@ -176,8 +178,20 @@ PpdevPort::Outcome PpdevPort::Handle(HandleId handle, const virtualport::Request
             return {};
         }
         return {std::nullopt, Call(handle, request, timeNs).grants};
+    case Operation::Open:
+        outcome.reply = Ok();
+        break;
+    case Operation::Withdraw:
+        outcome.reply = Withdraw(handle);
+        break;
+    case Operation::Read:
+    case Operation::Write:
+        outcome.reply = Transfer(handle, request);
+        break;
+    default:
+        outcome = Call(handle, request, timeNs);
+        break;
     }
-    Outcome outcome = Call(handle, request, timeNs);
     if (outcome.reply) {
         outcome.reply->held = owner_ == handle;
     }
@@ -314,6 +328,38 @@ PpdevPort::Outcome PpdevPort::Yield(HandleId handle, std::int64_t timeNs) {
     LetGo(handle);
     waiting_.push_back(handle);
     return {std::nullopt, GrantNext(timeNs)};
+}
+
+Reply PpdevPort::Withdraw(HandleId handle) {
+    const auto found = std::find(waiting_.begin(), waiting_.end(), handle);
+    if (found == waiting_.end()) {
+        return Ok(); // the port was given to it, and that answer went first
+    }
+    waiting_.erase(found);
+    return Fail(EINTR);
+}
+
+// The kernel's pp_read and pp_write refuse a descriptor without the claim
+// and move nothing for a count of 0. Otherwise they run the port mode's
+// IEEE 1284 transfer, which the emulated port does not carry out; the
+// answers are the kernel's with an HD44780 module on the port, in
+// compatibility mode (the module answers no other). A write is a Centronics
+// printer transfer: the kernel waits for the printer to show itself ready
+// (nBusy and nFault high), but the module drives none of the status lines,
+// so it finds Paper out and Select high as well, gives up at once and
+// returns 0 bytes written. A read first negotiates byte, then nibble mode,
+// which the module never answers, and fails with EIO. The kernel's attempts
+// also move the control and data lines for their handshakes; here the
+// lines stay as they are.
+Reply PpdevPort::Transfer(HandleId handle, const virtualport::Request& request) {
+    if (owner_ != handle) {
+        return Fail(EINVAL);
+    }
+    if (TransferCount(request) == 0) {
+        return Ok();
+    }
+    ++printerTransfers_;
+    return request.operation == Operation::Read ? Fail(EIO) : Ok();
 }
 
 Reply PpdevPort::Exclusive(Descriptor& descriptor) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The link between a program on the virtual port and veldrin-sim. Both ends
 // include this header: the preloaded library, which sends a request for each
@@ -19,6 +20,8 @@
 // as the kernel's open file is and its end (the last close) is seen by the
 // simulator as the kernel's release. The in and out instructions of a process
 // go over one more connection of that process, made again in a forked child.
+// A simulator that cannot take a connection (it has no file descriptor
+// left) answers its first request with ENFILE and closes it.
 //
 // Order: a connection's requests are carried out in the order sent, and each
 // is sent under a lock taken before its time is read, so the threads of a
@@ -68,6 +71,19 @@ enum class Operation : std::uint8_t {
     // cannot fail. One that finds the port let go (another process sharing
     // the descriptor released it) is dropped and counted.
     HeldWrite,
+    // A new ppdev descriptor's first request, answered once the simulator
+    // has taken the connection: open() then fails at once when it cannot.
+    Open,
+    // The program's wait in a claim or a yield (the Ioctl before it on this
+    // connection, still unanswered) ended by a signal: the descriptor leaves
+    // the port's queue, and the answer is EINTR. When the port had already
+    // been given to it, the grant went out first and this answer is 0.
+    Withdraw,
+    // The program's read() or write() on a ppdev descriptor, with the count
+    // it asked for (see TransferCount); none of its data goes over the link.
+    // Answered with the errno, or 0 when the call moved no byte.
+    Read,
+    Write,
 };
 
 struct Request {
@@ -92,6 +108,17 @@ struct Reply {
 };
 
 static_assert(sizeof(Request) == 32 && sizeof(Reply) == 24, "one message each, as sent");
+
+// Read and Write carry the program's count in the argument's first eight bytes.
+inline void SetTransferCount(Request& request, std::uint64_t count) {
+    std::memcpy(request.argument.data(), &count, sizeof count);
+}
+
+[[nodiscard]] inline std::uint64_t TransferCount(const Request& request) {
+    std::uint64_t count = 0;
+    std::memcpy(&count, request.argument.data(), sizeof count);
+    return count;
+}
 
 // Requests that the program does not wait on.
 [[nodiscard]] constexpr bool IsAnswered(Operation operation) {
