@@ -4,21 +4,30 @@
 // the processor then faults on every in and out, as it does for any program
 // without I/O permission, and the SIGSEGV handler here decodes the
 // instruction, carries it out over the link and steps over it.
+//
+// The handler runs with every signal held off (a full sa_mask), so that no
+// handler of the program interrupts an emulated access: one that drives the
+// port itself (an LCD daemon's goodbye screen on SIGINT) then faults in
+// turn after the access it would have interrupted, as on a real port its
+// in and out would come after the one under way, instead of faulting while
+// SIGSEGV is blocked, which the kernel answers by killing the process.
 
-#include "virtualport/preload/Link.h"
+#include "virtualport/preload/DirectPortIo.h"
+
+#include "virtualport/preload/InOutConnection.h"
 #include "virtualport/preload/PortInstruction.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
+#include "virtualport/preload/SignalsHeldOff.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <pthread.h>
 #include <sys/io.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <type_traits>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -31,27 +40,22 @@ constexpr std::uint8_t AllRegisters = (1U << PortRegisterCount) - 1;
 // The process's state of direct port I/O. A signal handler is handed no
 // argument to carry it in, so it lives in the process, as the dispositions do.
 struct DirectIo {
-    std::mutex lock;       // orders the link's requests, across threads
-    int socket = -1;       // the process's connection, made on its first in or out
-    ino_t socketInode = 0; // to tell that the descriptor is still that connection
     std::atomic<std::uint8_t> grantedByIoperm{0}; // one bit a register
     std::atomic<bool> grantedByIopl{false};
     bool installed = false;
     // What the program asked SIGSEGV to do: faults that are not the port's go there.
     struct sigaction programs {};
     std::atomic<std::uint32_t> reportedPorts[0x10000 / 32]{};
+    std::atomic<bool> reportedNoConnection{false};
 };
 
+static_assert(std::is_trivially_destructible_v<DirectIo>);
+
 DirectIo& State() {
-    static auto* state = new DirectIo; // never destroyed: the handler may run during exit
-    return *state;
-}
-
-using SigactionFunction = int(int, const struct sigaction*, struct sigaction*);
-
-SigactionFunction* RealSigaction() {
-    static auto* real = RealFunction<SigactionFunction>("sigaction");
-    return real;
+    // Made before the program runs and never destroyed: the handler may run
+    // during the program's exit.
+    static DirectIo state;
+    return state;
 }
 
 // A line on standard error from the signal handler, with the port in hex:
@@ -73,7 +77,9 @@ void Say(const char* before, unsigned port, const char* after) {
     append(hex);
     append(after);
     append("\n");
-    static_cast<void>(::write(STDERR_FILENO, text, length));
+    const int savedErrno = errno;
+    static_cast<void>(::syscall(SYS_write, STDERR_FILENO, text, length));
+    errno = savedErrno;
 }
 
 // Each port's line comes once: a program that goes on after its own handler
@@ -98,25 +104,14 @@ std::optional<Reply> SendDirect(Operation operation, unsigned port, std::uint8_t
     request.operation = operation;
     request.reg = static_cast<std::uint8_t>(port - LinkSettings().base);
     request.value = value;
-    DirectIo& state = State();
-    const std::lock_guard guard(state.lock);
-    request.timeNs = MonotonicNowNs();
-    // A program that closes every descriptor (a daemon starting) closes the
-    // connection too, and may reuse its number for a file of its own: the
-    // request then goes over a new connection, never into that file.
-    struct stat status {};
-    if (state.socket >= 0 &&
-        (::fstat(state.socket, &status) != 0 || status.st_ino != state.socketInode)) {
-        state.socket = -1;
+    const auto reply = ExchangeInOut(request);
+    // The simulator says why it refused a connection; a program with no
+    // descriptor left hears it here, once.
+    if (!reply && errno == EMFILE && !State().reportedNoConnection.exchange(true)) {
+        Say("the program has no file descriptor left for its in and out on port ", port,
+            ": they go nowhere, and its reads find all ones");
     }
-    if (state.socket < 0) {
-        state.socket = ConnectLink(LinkSettings().socketPath.c_str(), true);
-        if (state.socket < 0 || ::fstat(state.socket, &status) != 0) {
-            return std::nullopt;
-        }
-        state.socketInode = status.st_ino;
-    }
-    return Exchange(state.socket, request);
+    return reply;
 }
 
 // Carries out an in or out to the emulated port; false for a fault that
@@ -169,21 +164,15 @@ bool Emulate(ucontext_t& context) {
     return true;
 }
 
-void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
-    // SI_KERNEL: a general-protection fault, which an in or out without
-    // permission raises; a bad memory access has another code.
-    if (info->si_code == SI_KERNEL && Emulate(*static_cast<ucontext_t*>(context))) {
-        errno = savedErrno;
-        return;
-    }
-    errno = savedErrno;
+// The program's own handler for a fault that is not the port's, under the
+// mask the kernel would have given it: the one at the fault, its sa_mask,
+// and SIGSEGV unless it asked SA_NODEFER.
+void PassToProgram(int signal, siginfo_t* info, ucontext_t& context) {
     struct sigaction& programs = State().programs;
-    if ((programs.sa_flags & SA_SIGINFO) != 0 && programs.sa_sigaction != nullptr) {
-        programs.sa_sigaction(signal, info, context);
-    } else if (programs.sa_handler != SIG_DFL && programs.sa_handler != SIG_IGN) {
-        programs.sa_handler(signal);
-    } else {
+    const bool handles = (programs.sa_flags & SA_SIGINFO) != 0
+                             ? programs.sa_sigaction != nullptr
+                             : programs.sa_handler != SIG_DFL && programs.sa_handler != SIG_IGN;
+    if (!handles) {
         // The default action: the instruction runs again, faults again and
         // ends the program, with the status and core it would have had.
         struct sigaction fallback {};
@@ -191,21 +180,38 @@ void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
         RealSigaction()(SIGSEGV, &fallback, nullptr);
         return;
     }
-    if ((programs.sa_flags & SA_RESETHAND) != 0) {
+    const struct sigaction handler = programs;
+    if ((handler.sa_flags & SA_RESETHAND) != 0) {
         programs = {};
         programs.sa_handler = SIG_DFL;
     }
+    sigset_t mask = context.uc_sigmask;
+    for (int other = 1; other < NSIG; ++other) {
+        if (sigismember(&handler.sa_mask, other)) {
+            sigaddset(&mask, other);
+        }
+    }
+    if ((handler.sa_flags & SA_NODEFER) == 0) {
+        sigaddset(&mask, SIGSEGV);
+    }
+    SetThreadMask(SIG_SETMASK, &mask, nullptr);
+    if ((handler.sa_flags & SA_SIGINFO) != 0) {
+        handler.sa_sigaction(signal, info, &context);
+    } else {
+        handler.sa_handler(signal);
+    }
 }
 
-void ResetAfterFork() {
-    // The child's in and out go over a connection of its own, so the replies
-    // to its reads come back to it.
-    DirectIo& state = State();
-    state.lock.unlock();
-    if (state.socket >= 0) {
-        ::close(state.socket);
-        state.socket = -1;
+void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    auto& machine = *static_cast<ucontext_t*>(context);
+    // SI_KERNEL: a general-protection fault, which an in or out without
+    // permission raises; a bad memory access has another code.
+    if (info->si_code != SI_KERNEL || !Emulate(machine)) {
+        errno = savedErrno;
+        PassToProgram(signal, info, machine);
     }
+    errno = savedErrno;
 }
 
 // The grants as the next program after an execve finds them.
@@ -235,14 +241,19 @@ __attribute__((constructor)) void InstallHandler() {
         return;
     }
     DirectIo& state = State();
-    pthread_atfork([] { State().lock.lock(); }, [] { State().lock.unlock(); }, ResetAfterFork);
     struct sigaction action {};
     action.sa_sigaction = OnSegmentationFault;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     // The program's own alternate stack, if it makes one, serves its stack
     // overflows that come through here.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     state.installed = RealSigaction()(SIGSEGV, &action, &state.programs) == 0;
+    // A SIGSEGV blocked at a fault kills the process: one inherited blocked
+    // across execve is let through.
+    sigset_t fault;
+    sigemptyset(&fault);
+    sigaddset(&fault, SIGSEGV);
+    SetThreadMask(SIG_UNBLOCK, &fault, nullptr);
     TakeInheritedGrants();
 }
 
@@ -259,6 +270,16 @@ std::uint8_t RegistersIn(unsigned long from, unsigned long count) {
 }
 
 } // namespace
+
+SigactionFunction* RealSigaction() {
+    static auto* real = RealFunction<SigactionFunction>("sigaction");
+    return real;
+}
+
+struct sigaction* ProgramFaultAction() {
+    DirectIo& state = State();
+    return state.installed ? &state.programs : nullptr;
+}
 
 } // namespace veldrin::virtualport
 
@@ -291,6 +312,7 @@ int ioperm(unsigned long from, unsigned long count, int turnOn) noexcept {
     }
     vp::State().grantedByIoperm.fetch_or(registers);
     vp::KeepGrantsAcrossExec();
+    vp::ConnectInOut();
     return 0;
 }
 
@@ -307,39 +329,10 @@ int iopl(int level) noexcept {
     // port's registers answer, the others fault with a line naming them.
     vp::State().grantedByIopl.store(level == 3);
     vp::KeepGrantsAcrossExec();
-    return 0;
-}
-
-// A program's own SIGSEGV handler is kept for the faults that are not the
-// port's, and reported back to it as its own; ours stays installed.
-int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) noexcept {
-    vp::DirectIo& state = vp::State();
-    if (signal != SIGSEGV || !state.installed) {
-        return vp::RealSigaction()(signal, action, previous);
-    }
-    if (previous != nullptr) {
-        *previous = state.programs;
-    }
-    if (action != nullptr) {
-        state.programs = *action;
+    if (level == 3) {
+        vp::ConnectInOut();
     }
     return 0;
-}
-
-sighandler_t signal(int signal, sighandler_t handler) noexcept {
-    vp::DirectIo& state = vp::State();
-    if (signal != SIGSEGV || !state.installed) {
-        static auto* real = vp::RealFunction<sighandler_t(int, sighandler_t)>("signal");
-        return real(signal, handler);
-    }
-    const sighandler_t previous =
-        (state.programs.sa_flags & SA_SIGINFO) != 0
-            ? reinterpret_cast<sighandler_t>(reinterpret_cast<void*>(state.programs.sa_sigaction))
-            : state.programs.sa_handler;
-    state.programs = {};
-    state.programs.sa_handler = handler;
-    state.programs.sa_flags = SA_RESTART; // signal()'s BSD semantics in glibc
-    return previous;
 }
 
 } // extern "C"

@@ -3,7 +3,13 @@
 #include "virtualport/wire/LinkProtocol.h"
 
 #include <optional>
+#include <sys/stat.h>
 
+// The link's socket calls, made as system calls of their own: not through
+// the C library's wrappers, which are cancellation points (a thread
+// cancelled there would leave the library's lock held) and, for close,
+// read and write, would come back into this library's stand-ins. Safe in a
+// signal handler. Each keeps errno when it succeeds.
 namespace veldrin::virtualport {
 
 // The CLOCK_MONOTONIC time now, in nanoseconds: the time stamp of a request.
@@ -13,10 +19,20 @@ namespace veldrin::virtualport {
 // set when it cannot. `closeOnExec` as O_CLOEXEC asks it.
 [[nodiscard]] int ConnectLink(const char* socketPath, bool closeOnExec);
 
-// Sends a request on a connected link socket, and waits for its reply when
-// the operation has one. Returns nullopt, with errno set, when the simulator
-// is gone. Safe in a signal handler: system calls alone. The caller holds
-// whatever lock orders the link's requests.
+void CloseDescriptor(int descriptor);
+
+// fstat(2); false with errno set.
+[[nodiscard]] bool StatusOf(int descriptor, struct stat& status);
+
+// Sends a request; false, with errno set, when the simulator is gone.
+[[nodiscard]] bool Send(int socket, const Request& request);
+
+// Waits for the next reply; nullopt, with errno set, when the simulator is gone.
+[[nodiscard]] std::optional<Reply> Receive(int socket);
+
+// Sends a request and waits for its reply when the operation has one (an
+// empty reply for one that has none). The caller holds whatever lock orders
+// the connection's requests.
 [[nodiscard]] std::optional<Reply> Exchange(int socket, const Request& request);
 
 } // namespace veldrin::virtualport

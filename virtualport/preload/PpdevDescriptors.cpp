@@ -10,12 +10,16 @@
 // caller's memory (the argument's bytes go out and come back as the request
 // code's own direction and size say, the ioctl encoding's, not a ppdev
 // rule), set errno, keep the table of its descriptors (dup, fork and exec
-// copy a descriptor where the simulator cannot see it), and answer an open()
-// or a call that finds the simulator gone, when there is nobody to ask.
+// copy a descriptor where the simulator cannot see it, see PpdevTable), and
+// answer an open() or a call that finds the simulator gone, when there is
+// nobody to ask. read() and write() on the descriptors are PlainTransfers'.
 
 #include "virtualport/preload/Link.h"
+#include "virtualport/preload/PpdevRelay.h"
+#include "virtualport/preload/PpdevTable.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
+#include "virtualport/preload/SignalsHeldOff.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,82 +27,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/ppdev.h>
-#include <mutex>
-#include <pthread.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace veldrin::virtualport {
 
 namespace {
 
-// The ppdev descriptors this process knows, by their socket's inode, so that
-// a dup or an inherited copy is the same descriptor, each with whether it
-// held the port at its last answer: then its register writes go without
-// waiting. One lock serves all of them, as the kernel's ppdev takes one lock
-// around every ioctl: a claim that waits for the port holds up the process's
-// other ppdev calls.
-struct Descriptors {
-    std::mutex lock;
-    std::unordered_map<ino_t, bool> held;
-};
-
-Descriptors& Known() {
-    // The process's one table: the interposed functions get no argument to
-    // carry it in. Made on first use, never destroyed, so that a call during
-    // the program's exit still finds it.
-    static auto* descriptors = new Descriptors;
-    return *descriptors;
-}
-
-void LockAroundFork() {
-    // A child forked while another thread waits for the port starts with
-    // the table unlocked.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pthread_atfork([] { Known().lock.lock(); }, [] { Known().lock.unlock(); },
-                       [] { Known().lock.unlock(); });
-    });
-}
-
 bool IsDevice(const char* path) {
     const Settings& settings = LinkSettings();
     return path != nullptr && !settings.socketPath.empty() && NamesDevice(settings.device, path);
-}
-
-int OpenDevice(int flags) {
-    LockAroundFork();
-    const int socket = ConnectLink(LinkSettings().socketPath.c_str(), (flags & O_CLOEXEC) != 0);
-    if (socket < 0) {
-        // veldrin-sim has gone: as a node with no port behind it.
-        errno = ENXIO;
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) != 0) {
-        ::fcntl(socket, F_SETFL, O_NONBLOCK);
-    }
-    struct stat status {};
-    ::fstat(socket, &status);
-    const std::lock_guard guard(Known().lock);
-    Known().held[status.st_ino] = false;
-    return socket;
-}
-
-// Whether the socket is connected to the simulator's link: a descriptor this
-// process inherited, across fork or exec.
-bool IsLinkSocket(int fd) {
-    sockaddr_un peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
-        peer.sun_family != AF_UNIX) {
-        return false;
-    }
-    peer.sun_path[sizeof peer.sun_path - 1] = '\0';
-    return LinkSettings().socketPath == peer.sun_path;
 }
 
 int Fail(int error) {
@@ -106,17 +46,60 @@ int Fail(int error) {
     return -1;
 }
 
-// The register writes that the simulator never refuses on a descriptor that
-// holds the port (see PpdevPort): they go without waiting for an answer, so
-// the program writes as fast as it makes the calls.
-bool IsRegisterWrite(std::uint32_t code) {
-    return code == PPWDATA || code == PPWCONTROL || code == PPFCONTROL;
+// Why a connection to the link could not be made, as open(2) says it: a
+// program out of descriptors or memory hears so, as the kernel tells it;
+// anything else means that veldrin-sim has gone, as a node with no port
+// behind it.
+int OpenError(int error) {
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return error;
+    case ENOBUFS:
+        return ENOMEM;
+    default:
+        return ENXIO;
+    }
 }
 
-// Relays the ioctl and hands back its answer; `held` is the descriptor's
-// entry in the table.
-int Relay(int fd, bool& held, unsigned long code, void* argument) {
+// A new descriptor: a connection of its own, taken by the simulator before
+// open() returns, so that one it has no room for fails here (ENFILE).
+int OpenDevice(int flags) {
+    const int savedErrno = errno;
+    const int socket = ConnectLink(LinkSettings().socketPath.c_str(), (flags & O_CLOEXEC) != 0);
+    if (socket < 0) {
+        return Fail(OpenError(errno));
+    }
+    Request open;
+    open.operation = Operation::Open;
+    open.timeNs = MonotonicNowNs();
+    const auto reply = Exchange(socket, open);
+    struct stat status {};
+    if (!reply || reply->error != 0 || !StatusOf(socket, status)) {
+        CloseDescriptor(socket);
+        return Fail(reply && reply->error != 0 ? reply->error : ENXIO);
+    }
+    if ((flags & O_NONBLOCK) != 0) {
+        ::syscall(SYS_fcntl, socket, F_SETFL, O_NONBLOCK);
+    }
+    {
+        const SignalsHeldOff held;
+        RememberPpdev(socket, status.st_ino);
+    }
+    MarkCandidate(socket);
+    errno = savedErrno;
+    return socket;
+}
+
+// The ppdev ioctl on a descriptor of ours; nullopt for any other descriptor.
+// The argument's bytes go out and come back as the request code's own
+// direction and size say, outside the lock: a bad pointer faults in the
+// program's own call, never while the library holds the lock.
+std::optional<int> PpdevIoctl(int fd, unsigned long code, void* argument) {
+    const int savedErrno = errno;
     Request request;
+    request.operation = Operation::Ioctl;
     // The kernel takes the request code as 32 bits.
     request.ioctl = static_cast<std::uint32_t>(code);
     request.argumentGiven = argument != nullptr;
@@ -127,57 +110,29 @@ int Relay(int fd, bool& held, unsigned long code, void* argument) {
     if (argument != nullptr && (_IOC_DIR(request.ioctl) & _IOC_WRITE) != 0) {
         std::memcpy(request.argument.data(), argument, size);
     }
-    const bool unanswered = held && argument != nullptr && IsRegisterWrite(request.ioctl);
-    request.operation = unanswered ? Operation::HeldWrite : Operation::Ioctl;
-    request.timeNs = MonotonicNowNs();
-    const auto reply = Exchange(fd, request);
-    if (!reply) {
+    const Relayed relayed = RelayOnPpdev(fd, request);
+    if (!relayed.ppdev) {
+        return std::nullopt;
+    }
+    if (!relayed.reply) {
         return Fail(ENODEV); // the simulator ended: as a port that went away
     }
-    if (unanswered) {
-        return 0;
-    }
-    held = reply->held;
-    if (reply->error != 0) {
-        return Fail(reply->error);
+    if (relayed.reply->error != 0) {
+        return Fail(relayed.reply->error);
     }
     if (argument != nullptr && (_IOC_DIR(request.ioctl) & _IOC_READ) != 0) {
-        std::memcpy(argument, reply->argument.data(), size);
+        std::memcpy(argument, relayed.reply->argument.data(), size);
     }
+    errno = savedErrno;
     return 0;
 }
 
-// The ppdev ioctl on a descriptor of ours; nullopt for any other descriptor.
-std::optional<int> PpdevIoctl(int fd, unsigned long request, void* argument) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) {
-        return std::nullopt;
+// A duplicate of a candidate is one too.
+int Duplicated(int from, int to) {
+    if (to >= 0 && IsCandidate(from)) {
+        MarkCandidate(to);
     }
-    LockAroundFork();
-    Descriptors& known = Known();
-    const std::lock_guard guard(known.lock);
-    auto found = known.held.find(status.st_ino);
-    if (found == known.held.end()) {
-        if (!IsLinkSocket(fd)) {
-            return std::nullopt;
-        }
-        // Inherited: its first answer says whether it holds the port.
-        found = known.held.emplace(status.st_ino, false).first;
-    }
-    const int savedErrno = errno;
-    const int result = Relay(fd, found->second, request, argument);
-    if (result == 0) {
-        errno = savedErrno;
-    }
-    return result;
-}
-
-void Forget(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) {
-        const std::lock_guard guard(Known().lock);
-        Known().held.erase(status.st_ino);
-    }
+    return to;
 }
 
 int ModeArgument(int flags, va_list arguments) {
@@ -262,25 +217,55 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
     return real(fd, request, argument);
 }
 
-// A descriptor number given to another file is no longer ours.
+// A descriptor number given to another file is no longer ours. The table's
+// entry goes when it is found stale: close takes no lock, so that a thread
+// closes the descriptor that holds the port while another's claim waits.
 int close(int fd) {
-    veldrin::virtualport::Forget(fd);
+    veldrin::virtualport::ClearCandidate(fd);
     static auto* real = RealFunction<int(int)>("close");
     return real(fd);
 }
 
+int dup(int fd) noexcept {
+    static auto* real = RealFunction<int(int)>("dup");
+    return veldrin::virtualport::Duplicated(fd, real(fd));
+}
+
 int dup2(int from, int to) noexcept {
-    if (from != to) {
-        veldrin::virtualport::Forget(to);
-    }
     static auto* real = RealFunction<int(int, int)>("dup2");
-    return real(from, to);
+    const int result = real(from, to);
+    if (result >= 0 && from != to) {
+        veldrin::virtualport::ClearCandidate(to);
+    }
+    return veldrin::virtualport::Duplicated(from, result);
 }
 
 int dup3(int from, int to, int flags) noexcept {
-    veldrin::virtualport::Forget(to);
     static auto* real = RealFunction<int(int, int, int)>("dup3");
-    return real(from, to, flags);
+    const int result = real(from, to, flags);
+    if (result >= 0) {
+        veldrin::virtualport::ClearCandidate(to);
+    }
+    return veldrin::virtualport::Duplicated(from, result);
 }
+
+// fcntl(2) and its 64-bit name: F_DUPFD and F_DUPFD_CLOEXEC make duplicates.
+// The argument is an int or a pointer by the command; both travel as one
+// machine word, which the C library reads as the command says.
+#define VELDRIN_FCNTL(name)                                                                        \
+    int name(int fd, int command, ...) {                                                           \
+        va_list arguments;                                                                         \
+        va_start(arguments, command);                                                              \
+        void* argument = va_arg(arguments, void*);                                                 \
+        va_end(arguments);                                                                         \
+        static auto* real = RealFunction<int(int, int, ...)>(#name);                               \
+        const int result = real(fd, command, argument);                                            \
+        return command == F_DUPFD || command == F_DUPFD_CLOEXEC                                    \
+                   ? veldrin::virtualport::Duplicated(fd, result)                                  \
+                   : result;                                                                       \
+    }
+
+VELDRIN_FCNTL(fcntl)
+VELDRIN_FCNTL(fcntl64)
 
 } // extern "C"
