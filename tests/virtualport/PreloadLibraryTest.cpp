@@ -291,16 +291,24 @@ TEST_F(PreloadLibrary, ACloneVmChildMakesItsOwnInOutConnectionOnItsParentsMemory
               0);
 }
 
-// What the handler of the signal that ends a claim saw.
-std::atomic<int> handlerRuns{0};
-std::atomic<int> handlerCallResult{-2};
-std::atomic<int> handlerDescriptor{-1};
+// What the handler of the signal that ends a claim was given and did: a
+// handler takes no argument to carry it in.
+struct ClaimHandler {
+    std::atomic<int> descriptor{-1};
+    std::atomic<int> runs{0};
+    std::atomic<int> callResult{-2};
+};
+
+ClaimHandler& Handler() {
+    static ClaimHandler handler;
+    return handler;
+}
 
 void OnSignalDuringClaim(int) {
-    ++handlerRuns;
+    ++Handler().runs;
     int mode = 0;
     // A ppdev call of its own on the descriptor whose claim it ended.
-    handlerCallResult = Library().ioctl(handlerDescriptor.load(), PPGETMODE, &mode);
+    Handler().callResult = Library().ioctl(Handler().descriptor.load(), PPGETMODE, &mode);
 }
 
 class ClaimSignalTest : public PreloadLibrary, public testing::WithParamInterface<int> {};
@@ -316,9 +324,9 @@ TEST_P(ClaimSignalTest, ASignalEndsAClaimThatWaitsWithEintr) {
     action.sa_handler = OnSignalDuringClaim;
     action.sa_flags = GetParam();
     ::sigaction(SIGUSR1, &action, nullptr);
-    handlerRuns = 0;
-    handlerCallResult = -2;
-    handlerDescriptor = waiter;
+    Handler().runs = 0;
+    Handler().callResult = -2;
+    Handler().descriptor = waiter;
     const pthread_t claimer = ::pthread_self();
     std::thread signaller([&] {
         // Sent once the claim is under way, its request taken.
@@ -334,8 +342,8 @@ TEST_P(ClaimSignalTest, ASignalEndsAClaimThatWaitsWithEintr) {
     signaller.join();
     EXPECT_EQ(claimed, -1);
     EXPECT_EQ(error, EINTR);
-    EXPECT_EQ(handlerRuns, 1);
-    EXPECT_EQ(handlerCallResult, 0);
+    EXPECT_EQ(Handler().runs, 1);
+    EXPECT_EQ(Handler().callResult, 0);
     EXPECT_TRUE(Has(Requests(), waiting, Operation::Withdraw));
     // The interrupted claim left the queue: after the release, a claim
     // takes the port at once.

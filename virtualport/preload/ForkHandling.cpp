@@ -30,7 +30,7 @@ namespace {
 
 // Written by the forking thread while it holds both locks.
 struct Forking {
-    sigset_t programMask;
+    sigset_t programMask{};
     int process = 0;
 };
 

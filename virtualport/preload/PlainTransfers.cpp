@@ -90,9 +90,6 @@ bool RefusedAsNoSocket(int fd) {
 namespace vp = veldrin::virtualport;
 using vp::Operation;
 
-// The C library's own function NAME of TYPE, when the descriptor is none of ours.
-#define VELDRIN_REAL(TYPE, NAME) (*vp::RealFunction<TYPE>(NAME))
-
 extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t count) {
@@ -292,3 +289,56 @@ int shutdown(int fd, int how) noexcept {
 }
 
 } // extern "C"
+
+namespace veldrin::virtualport {
+
+namespace {
+
+// Each stand-in looks its C library function up at its first call, which
+// must not be one made in a signal handler (a program's handler often
+// writes): they are all called once when the library is loaded, on no
+// descriptor at all, which the C library refuses with EBADF.
+__attribute__((constructor)) void LookUpEarly() {
+    const int savedErrno = errno;
+    constexpr int None = -1;
+    char byte = 0;
+    static_cast<void>(::read(None, &byte, 0));
+    static_cast<void>(::write(None, &byte, 0));
+    static_cast<void>(::pread(None, &byte, 0, 0));
+    static_cast<void>(::pread64(None, &byte, 0, 0));
+    static_cast<void>(::pwrite(None, &byte, 0, 0));
+    static_cast<void>(::pwrite64(None, &byte, 0, 0));
+    static_cast<void>(::readv(None, nullptr, 0));
+    static_cast<void>(::writev(None, nullptr, 0));
+    static_cast<void>(::preadv(None, nullptr, 0, 0));
+    static_cast<void>(::preadv64(None, nullptr, 0, 0));
+    static_cast<void>(::pwritev(None, nullptr, 0, 0));
+    static_cast<void>(::pwritev64(None, nullptr, 0, 0));
+    static_cast<void>(::preadv2(None, nullptr, 0, 0, 0));
+    static_cast<void>(::preadv64v2(None, nullptr, 0, 0, 0));
+    static_cast<void>(::pwritev2(None, nullptr, 0, 0, 0));
+    static_cast<void>(::pwritev64v2(None, nullptr, 0, 0, 0));
+    static_cast<void>(::__read_chk(None, &byte, 0, 1));
+    static_cast<void>(::__pread_chk(None, &byte, 0, 0, 1));
+    static_cast<void>(::__pread64_chk(None, &byte, 0, 0, 1));
+    static_cast<void>(::send(None, &byte, 0, 0));
+    static_cast<void>(::sendto(None, &byte, 0, 0, nullptr, 0));
+    static_cast<void>(::sendmsg(None, nullptr, 0));
+    static_cast<void>(::sendmmsg(None, nullptr, 0, 0));
+    static_cast<void>(::recv(None, &byte, 0, 0));
+    static_cast<void>(::__recv_chk(None, &byte, 0, 1, 0));
+    static_cast<void>(::recvfrom(None, &byte, 0, 0, nullptr, nullptr));
+    static_cast<void>(::__recvfrom_chk(None, &byte, 0, 1, 0, nullptr, nullptr));
+    static_cast<void>(::recvmsg(None, nullptr, 0));
+    static_cast<void>(::recvmmsg(None, nullptr, 0, 0, nullptr));
+    static_cast<void>(::shutdown(None, SHUT_RDWR));
+    static_cast<void>(::close(None));
+    static_cast<void>(::dup(None));
+    static_cast<void>(::dup2(None, None));
+    static_cast<void>(::dup3(None, None, 0));
+    errno = savedErrno;
+}
+
+} // namespace
+
+} // namespace veldrin::virtualport
