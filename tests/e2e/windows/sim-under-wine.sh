@@ -79,9 +79,10 @@ start() {
 # expect_exit PID STATUS
 expect_exit() {
     local status=0
-    # A Wine process's end takes seconds on a machine busy with other tests;
-    # the bound only catches one that hangs.
-    local step_timeout=60
+    # A Wine process's end takes seconds on a machine busy with other tests,
+    # and over a minute now and then while every other suite runs beside
+    # this one; the bound only catches one that hangs.
+    local step_timeout=180
     ended() { ! kill -0 "$1" 2>/dev/null; }
     poll ended "$1" || fail "a program still runs"
     wait "$1" || status=$?
