@@ -17,7 +17,8 @@ namespace {
 // finds the watch's program and panel here.
 struct Watched {
     const char* program = nullptr;
-    frmMain* panel = nullptr;
+    std::string consequence;
+    std::function<int()> end;
     QtMessageHandler previous = nullptr;
 };
 Watched watched;
@@ -29,30 +30,42 @@ bool SaysTheDisplayWentAway(const QString& text) {
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (watched.panel == nullptr || !SaysTheDisplayWentAway(text)) {
+    if (!watched.end || !SaysTheDisplayWentAway(text)) {
         if (watched.previous != nullptr) {
             watched.previous(type, context, text);
         }
         return;
     }
-    std::cerr << watched.program << ": the display went away (" << text.toStdString()
-              << "); the port lines are parked and the program ends" << std::endl;
-    // The panel is the main thread's: its operations never take events, so
-    // the break is found between two of them, and the unload parks at once.
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        bool cancel = false;
-        watched.panel->Form_Unload(cancel);
-    }
+    std::cerr << watched.program << ": the display went away (" << text.toStdString() << ")"
+              << watched.consequence << std::endl;
+    // Once: what the end does may find the break again.
+    const auto end = std::move(watched.end);
+    watched.end = nullptr;
+    const int status = end();
     std::cout.flush();
     std::fflush(nullptr);
-    std::_Exit(1);
+    std::_Exit(status);
 }
 
 } // namespace
 
-DisplayLossWatch::DisplayLossWatch(const char* program, frmMain& panel) {
+DisplayLossWatch::DisplayLossWatch(const char* program, frmMain& panel)
+    : DisplayLossWatch(program, "; the port lines are parked and the program ends", [&panel] {
+          // The panel is the main thread's: its operations never take
+          // events, so the break is found between two of them, and the
+          // unload parks at once.
+          if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+              bool cancel = false;
+              panel.Form_Unload(cancel);
+          }
+          return 1;
+      }) {}
+
+DisplayLossWatch::DisplayLossWatch(const char* program, std::string consequence,
+                                   std::function<int()> end) {
     watched.program = program;
-    watched.panel = &panel;
+    watched.consequence = std::move(consequence);
+    watched.end = std::move(end);
     previous_ = qInstallMessageHandler(OnMessage);
     watched.previous = previous_;
 }

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <string>
+
 namespace veldrin {
 
 class frmMain;
@@ -20,6 +23,11 @@ class frmMain;
 class DisplayLossWatch {
 public:
     DisplayLossWatch(const char* program, frmMain& panel);
+    // For a window of another kind: the line says `program: the display went
+    // away (...)` and then `consequence` ("; the program is ended"), and
+    // `end`, run on the thread that found the break, ends what the window
+    // stood for and gives the exit status.
+    DisplayLossWatch(const char* program, std::string consequence, std::function<int()> end);
     ~DisplayLossWatch();
     DisplayLossWatch(const DisplayLossWatch&) = delete;
     DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;

@@ -40,6 +40,10 @@ std::string RunSummary(const RunFigures& figures) {
     if (figures.enableLeftHigh) {
         text << "veldrin-sim: the program ended with E high, in the middle of a write cycle\n";
     }
+    for (const auto& [device, opens] : figures.devicesOpened) {
+        text << "veldrin-sim: " << Times(opens, "open", "opens") << " of " << device
+             << " went around the port library and reached no port\n";
+    }
     return text.str();
 }
 

@@ -3,6 +3,7 @@
 #include "module/TimingReports.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct RunFigures {
     std::optional<std::int64_t> shortestPulseNs; // E high
     std::optional<std::int64_t> shortestGapNs;   // E low between two pulses
     bool enableLeftHigh = false;
+    // How often a process opened each real port device's stand-in, without
+    // the port library (Linux).
+    std::map<std::string, std::int64_t> devicesOpened;
 };
 
 // The summary's lines, each starting "veldrin-sim: ", e.g.
@@ -30,6 +34,7 @@ struct RunFigures {
 //   veldrin-sim: timing: 2 reports: PWEH 1, busy 1
 //   veldrin-sim: 1 write lost: a real module ignores a write while it is busy
 //   veldrin-sim: shortest E pulse 1.020 us, shortest gap between pulses 40.110 us
+//   veldrin-sim: 1 open of /dev/parport0 went around the port library and reached no port
 [[nodiscard]] std::string RunSummary(const RunFigures& figures);
 
 } // namespace veldrin::sim

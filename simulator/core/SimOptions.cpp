@@ -5,6 +5,7 @@
 #include "module/DecimalNumber.h"
 #include "module/WiringPresets.h"
 
+#include <memory>
 #include <string_view>
 
 namespace veldrin::sim {
@@ -46,6 +47,24 @@ Wrong SizeError(const module::ModuleOptions& options) {
                 " only with a wiring that has E2, such as --wiring winamp";
     }
     return what;
+}
+
+// Which of the options that set the module's size were given: --size sets
+// what --columns and --lines set, so it cannot stand beside them.
+struct SizeOptionsGiven {
+    bool size = false;
+    bool columns = false;
+    bool lines = false;
+};
+
+Wrong SizeConflict(const SizeOptionsGiven& given) {
+    if (given.size && given.columns) {
+        return std::string("--size and --columns both set the module's width; give one of them");
+    }
+    if (given.size && given.lines) {
+        return std::string("--size and --lines both set the module's line count; give one of them");
+    }
+    return std::nullopt;
 }
 
 std::string WiringHelp() {
@@ -93,12 +112,14 @@ CommandLine Parse(const commandline::CommandForm& form, const std::vector<std::s
 commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
     module::ModuleOptions& module = into.module;
     const module::ModuleOptions defaults;
+    const auto given = std::make_shared<SizeOptionsGiven>();
     return {
         {
             Option{"--columns", "N", module::ModuleWidthList("|", "|"),
                    "the module's width: " + module::ModuleWidthList(", ", " or ") +
                        " characters (default " + std::to_string(defaults.columns) + ")",
-                   [&module](const std::string& value) -> Wrong {
+                   [&module, given](const std::string& value) -> Wrong {
+                       given->columns = true;
                        const auto columns = module::DecimalNumber(value);
                        if (!columns || !module::IsModuleWidth(*columns)) {
                            return "'" + value + "' is not a module width for --columns";
@@ -114,7 +135,8 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        "); four lines come " +
                        module::ListOf(module::FourLineWidths, ", ", " or ") +
                        " characters wide, lines 3 and 4 continuing lines 1 and 2",
-                   [&module](const std::string& value) -> Wrong {
+                   [&module, given](const std::string& value) -> Wrong {
+                       given->lines = true;
                        const auto lines = module::DecimalNumber(value);
                        if (!lines || !module::IsModuleLineCount(*lines)) {
                            return "'" + value +
@@ -136,7 +158,8 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        "second line, from 0x40); 16x1a shows 16 positions of one line from "
                        "0x00; 40x4 has two controllers, lines 1-2 on E and 3-4 on E2, and needs "
                        "a wiring with E2. One-line modules draw the 5x10 font (F=1)",
-                   [&module](const std::string& value) -> Wrong {
+                   [&module, given](const std::string& value) -> Wrong {
+                       given->size = true;
                        const module::ModuleSize* size = module::SizeNamed(value);
                        if (size == nullptr) {
                            return "'" + value + "' is not a module size for --size; choose " +
@@ -206,7 +229,12 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        return std::nullopt;
                    }},
         },
-        [&module] { return SizeError(module); },
+        [&module, given] {
+            if (auto conflict = SizeConflict(*given)) {
+                return conflict;
+            }
+            return SizeError(module);
+        },
         {},
     };
 }

@@ -3,8 +3,11 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,12 +69,32 @@ NonBlockingOutput::NonBlockingOutput(int descriptor, QObject* parent)
 }
 
 NonBlockingOutput::~NonBlockingOutput() {
-    stream_.flush();
-    if (droppedLines_ > 0 && !closed_) {
-        Append({});
-    }
+    Finish();
     if (ownDescriptor_) {
         ::close(descriptor_);
+    }
+}
+
+void NonBlockingOutput::Finish() {
+    stream_.flush();
+    Send();
+}
+
+void NonBlockingOutput::FinishWaiting(int stop) {
+    stream_.flush();
+    Send();
+    while (!closed_ && !pending_.empty()) {
+        std::array<pollfd, 2> ready{{{descriptor_, POLLOUT, 0}, {stop, POLLIN, 0}}};
+        if (::poll(ready.data(), ready.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (ready[1].revents != 0) {
+            return; // told to end: the reader is not waited for
+        }
+        Send();
     }
 }
 
@@ -81,24 +104,62 @@ void NonBlockingOutput::Append(std::string_view text) {
     }
     // What the reader has taken since makes room first.
     Send();
+    if (text.empty()) {
+        return;
+    }
     if (pending_.size() + text.size() > Bound) {
         droppedLines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    } else {
-        if (droppedLines_ > 0) {
-            pending_ += "veldrin-sim: " + std::to_string(droppedLines_) +
-                        " lines dropped here: standard output was not read in time\n";
-            droppedLines_ = 0;
-        }
-        pending_.append(text);
+        newestDropped_.assign(text);
+        return;
     }
+    if (droppedLines_ > 0) {
+        // Newer text than the dropped: the note alone, then this.
+        newestDropped_.clear();
+        CatchUp();
+    }
+    pending_.append(text);
     Send();
 }
 
+void NonBlockingOutput::CatchUp() {
+    const auto shown =
+        static_cast<std::size_t>(std::count(newestDropped_.begin(), newestDropped_.end(), '\n'));
+    const std::size_t dropped = droppedLines_ - shown;
+    std::string note;
+    if (dropped > 0) {
+        note = "veldrin-sim: " + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") +
+               " dropped here: standard output was not read in time\n";
+    }
+    if (pending_.size() + note.size() + newestDropped_.size() > Bound) {
+        return;
+    }
+    pending_ += note;
+    pending_ += newestDropped_;
+    newestDropped_.clear();
+    droppedLines_ = 0;
+}
+
 void NonBlockingOutput::Send() {
-    while (!pending_.empty()) {
-        const ssize_t sent = socket_ ? ::send(descriptor_, pending_.data(), pending_.size(),
-                                              MSG_DONTWAIT | MSG_NOSIGNAL)
-                                     : ::write(descriptor_, pending_.data(), pending_.size());
+    for (;;) {
+        if (pending_.empty() && droppedLines_ > 0) {
+            CatchUp();
+        }
+        if (closed_ || pending_.empty()) {
+            break;
+        }
+        // Whole lines in each write, and no more than a pipe takes at once
+        // (PIPE_BUF): a pipe with less room then takes none of it, where a
+        // longer write would end in the middle of a line.
+        std::size_t size = pending_.size();
+        if (size > PIPE_BUF) {
+            const std::size_t lineEnd = pending_.rfind('\n', PIPE_BUF - 1);
+            size = lineEnd != std::string::npos
+                       ? lineEnd + 1
+                       : std::min(pending_.find('\n'), pending_.size() - 1) + 1;
+        }
+        const ssize_t sent =
+            socket_ ? ::send(descriptor_, pending_.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                    : ::write(descriptor_, pending_.data(), size);
         if (sent > 0) {
             pending_.erase(0, static_cast<std::size_t>(sent));
         } else if (sent < 0 && errno == EINTR) {
@@ -112,7 +173,7 @@ void NonBlockingOutput::Send() {
         }
     }
     if (writable_ != nullptr) {
-        writable_->setEnabled(!pending_.empty());
+        writable_->setEnabled(!closed_ && !pending_.empty());
     }
 }
 

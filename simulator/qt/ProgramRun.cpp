@@ -11,6 +11,7 @@
 #include "simulator/qt/VisibleTextEcho.h"
 #include "virtualport/linux-server/LinkDispatcher.h"
 #include "virtualport/linux-server/LinkServer.h"
+#include "virtualport/linux-server/PortDevices.h"
 #include "virtualport/linux-server/PortLibrary.h"
 #include "virtualport/linux-server/PortPermissionFilter.h"
 #include "virtualport/linux-server/ProgramEnvironment.h"
@@ -19,6 +20,7 @@
 
 #include "module/EmulatedModule.h"
 #include "module/TimingRules.h"
+#include "panel/qt/DisplayLossWatch.h"
 #include "panel/qt/StartApplication.h"
 #include "platform/linux/ClosingSignals.h"
 #include "platform/linux/MonotonicCounter.h"
@@ -31,6 +33,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <poll.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,8 +45,11 @@ namespace {
 
 // A program that does not end on SIGTERM gets SIGKILL after this long.
 constexpr std::chrono::seconds TerminateGrace{3};
-// How often a kernel without pidfds is asked whether the program has ended.
-constexpr std::chrono::milliseconds EndPoll{5};
+// How long the end without a display waits for news before it takes the
+// link's requests again.
+constexpr int EndPollMs = 1;
+// The status of a run that ended before the program was started.
+constexpr int NotRunStatus = 1;
 
 std::int64_t MonotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -60,21 +67,26 @@ std::vector<std::string> CallersEnvironment() {
 
 // One program's run on the module: the module with its window, echo and
 // trace, the link that carries the program's port calls into it, and the
-// program as a child process, wired together from the power-on to the
+// program's tree of processes, wired together from the power-on to the
 // summary.
 class ProgramRun : public QObject {
 public:
     ProgramRun(const ProgramCommand& command, virtualport::ProgramLaunch launch,
                const std::string& library, ClosingSignals& closingSignals)
-        : command_(command), launch_(std::move(launch)), powerOnNs_(MonotonicNs()),
-          module_(counter_, command.sim.module), pulses_(module_.Options().wiring),
+        : command_(command), launch_(std::move(launch)), closingSignals_(closingSignals),
+          powerOnNs_(MonotonicNs()), module_(counter_, command.sim.module),
+          pulses_(module_.Options().wiring),
           trace_(
               module_, command.sim.vcdPath, OpenPosixTraceFile,
               [](const std::string& message) { std::cerr << message << std::endl; },
               [this] { Terminate(); }),
           changes_(module_), window_(module_, changes_, closingSignals), lines_(STDOUT_FILENO),
           echo_(module_, changes_, lines_.Stream(), std::cerr, EchoPace::EachChange),
-          dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_) {
+          dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_),
+          displayLoss_("veldrin-sim",
+                       "; the program is ended as a closing signal ends it (SIGTERM, then "
+                       "SIGKILL after 3 seconds)",
+                       [this] { return EndWithoutDisplay(); }) {
         module_.SetPinListener(&pulses_);
         // The program finds the link's socket through its environment.
         launch_.environment = virtualport::ProgramEnvironment(
@@ -86,6 +98,8 @@ public:
         connect(&window_, &ProgramWindow::Closed, this, [this] {
             if (program_.Running()) {
                 Terminate();
+            } else if (!started_) {
+                NotRun();
             } else {
                 QCoreApplication::exit(Status());
             }
@@ -111,43 +125,87 @@ public:
                            [this] { Start(); });
         const int status = QCoreApplication::exec();
         trace_.Finish();
+        FinishEcho();
         return trace_.Failed() ? 1 : status;
     }
 
 private:
     void Start() {
+        // A closing signal whose notice has not come through yet counts.
+        if (notRun_ || closingSignals_.Arrived()) {
+            NotRun();
+            return;
+        }
+        started_ = true;
         if (const auto refused = program_.Start(launch_)) {
             std::cerr << refused->message;
             End(refused->exitStatus);
             return;
         }
-        if (program_.EndDescriptor() >= 0) {
-            auto* notifier =
-                new QSocketNotifier(program_.EndDescriptor(), QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
-                notifier->setEnabled(false);
-                Ended();
-            });
-        } else {
-            auto* poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [this] { Ended(); });
-            poll->start(EndPoll);
+        if (const auto& warning = program_.IsolationWarning()) {
+            std::cerr << *warning << std::flush;
+        }
+        auto* notifier =
+            new QSocketNotifier(program_.EventDescriptor(), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+            TakeNews();
+            notifier->setEnabled(program_.Running());
+        });
+    }
+
+    // A closing signal or the window's close came before the program was
+    // started: a status of its own, so that the run does not read as the
+    // program's success.
+    void NotRun() {
+        if (notRun_) {
+            return;
+        }
+        notRun_ = true;
+        std::cerr << "veldrin-sim: " << launch_.name
+                  << " was not run: veldrin-sim was told to end before it started it\n"
+                  << std::flush;
+        End(NotRunStatus);
+    }
+
+    void TakeNews() {
+        const virtualport::ProgramNews news = program_.TakeNews();
+        for (const std::string& device : news.devicesOpened) {
+            if (devicesOpened_[device]++ == 0) {
+                std::cerr << "veldrin-sim: a process of " << launch_.name << " opened " << device
+                          << " without the port library (a static or 32-bit program, fopen, a "
+                             "raw system call or a path of its own to it): it reaches no port "
+                             "there, and its calls on it fail\n"
+                          << std::flush;
+            }
+        }
+        if (news.programEnded) {
+            end_ = *news.programEnded;
+            if (news.othersRun) {
+                std::cerr << "veldrin-sim: " << launch_.name << " ended "
+                          << (end_->signal ? "by signal " + std::to_string(*end_->signal)
+                                           : "with status " + std::to_string(end_->exitStatus))
+                          << " while processes it started still run, and the run lasts until "
+                             "they end; a daemon stays in its first process with its foreground "
+                             "option (LCDd -f, say)\n"
+                          << std::flush;
+            }
+        }
+        if (news.treeEnded) {
+            Ended();
         }
     }
 
+    // The last process of the program's tree has ended.
     void Ended() {
-        const auto end = program_.Reap();
-        if (!end) {
-            return;
-        }
         killTimer_.stop();
         // Whatever the program sent before it ended is still in the sockets.
         server_.TakeAll();
         changes_.OperationFinished();
         trace_.Flush();
-        status_ = end->ShellStatus();
-        std::cerr << RunSummary(Figures(*end)) << std::flush;
-        if (command_.keepOpen && window_.Open()) {
+        const virtualport::ProgramEnd end = end_.value_or(virtualport::ProgramEnd{});
+        status_ = end.ShellStatus();
+        std::cerr << RunSummary(Figures(end)) << std::flush;
+        if (command_.keepOpen && window_.Open() && !displayGone_) {
             std::cerr << "veldrin-sim: the module window stays open; close it to end\n"
                       << std::flush;
             return;
@@ -165,16 +223,58 @@ private:
         figures.shortestPulseNs = pulses_.ShortestPulseNs();
         figures.shortestGapNs = pulses_.ShortestGapNs();
         figures.enableLeftHigh = pulses_.High();
+        figures.devicesOpened = devicesOpened_;
         return figures;
     }
 
-    // Asks the program to end, and makes it end after the grace.
+    // Asks every process of the program to end, and makes them end after
+    // the grace.
     void Terminate() {
         if (!program_.Running() || killTimer_.isActive()) {
             return;
         }
         program_.Signal(SIGTERM);
         killTimer_.start(TerminateGrace);
+    }
+
+    // The display has gone, and with it the event loop: the program's end
+    // as Terminate and Ended make it, waited for here, the link still
+    // served meanwhile so that the program's last accesses find an answer;
+    // then the trace, the echo and the link's folder, as the run's own end
+    // leaves them. Gives the status to end with.
+    int EndWithoutDisplay() {
+        displayGone_ = true;
+        if (!started_) {
+            NotRun();
+        } else if (program_.Running()) {
+            program_.Signal(SIGTERM);
+            const auto deadline = std::chrono::steady_clock::now() + TerminateGrace;
+            bool killed = false;
+            while (program_.Running()) {
+                pollfd news{program_.EventDescriptor(), POLLIN, 0};
+                ::poll(&news, 1, EndPollMs);
+                server_.TakeAll();
+                TakeNews();
+                if (!killed && std::chrono::steady_clock::now() >= deadline) {
+                    program_.Signal(SIGKILL);
+                    killed = true;
+                }
+            }
+        }
+        trace_.Finish();
+        lines_.Finish();
+        server_.RemoveFolder();
+        return trace_.Failed() ? 1 : Status();
+    }
+
+    // The echo's last lines reach a reader that catches up, unless a
+    // closing signal ended the run: then nothing waits for the reader.
+    void FinishEcho() {
+        if (closingSignals_.Arrived()) {
+            lines_.Finish();
+        } else {
+            lines_.FinishWaiting(closingSignals_.Descriptor());
+        }
     }
 
     void End(int status) {
@@ -187,6 +287,7 @@ private:
 
     ProgramCommand command_;
     virtualport::ProgramLaunch launch_;
+    ClosingSignals& closingSignals_;
     // The module counts its own time from its creation on the system's
     // monotonic clock, which is the programs' too: powerOnNs_ is read just
     // before it, so the two time bases meet.
@@ -203,6 +304,12 @@ private:
     virtualport::LinkServer server_;
     virtualport::ProgramProcess program_;
     QTimer killTimer_;
+    DisplayLossWatch displayLoss_;
+    bool started_ = false;
+    bool notRun_ = false;
+    bool displayGone_ = false;
+    std::optional<virtualport::ProgramEnd> end_;
+    std::map<std::string, std::int64_t> devicesOpened_;
     int status_ = 0;
 };
 
@@ -233,8 +340,12 @@ int RunProgramOnModule(char* argv[], const std::vector<std::string>& arguments,
         return 1;
     }
     try {
-        virtualport::ProgramLaunch launch{
-            name, *file.path, command.program, {}, virtualport::PortPermissionFilter()};
+        virtualport::ProgramLaunch launch{name,
+                                          *file.path,
+                                          command.program,
+                                          {},
+                                          virtualport::PortPermissionFilter(),
+                                          virtualport::RealPortDevices("/proc/self/mountinfo")};
         int qtArgc = 1; // the command line is the simulator's own: Qt sees none of it
         const auto application = StartApplication(qtArgc, argv, "veldrin-sim");
         QGuiApplication::setDesktopFileName(QStringLiteral("veldrin-sim"));

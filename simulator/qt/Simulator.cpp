@@ -12,7 +12,7 @@ namespace veldrin::sim {
 
 Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCharacterSet,
                      ClosingSignals& closingSignals)
-    : options_(options), module_(counter_, options.module),
+    : options_(options), closingSignals_(closingSignals), module_(counter_, options.module),
       trace_(
           module_, options.vcdPath, OpenPosixTraceFile,
           [](const std::string& message) { std::cerr << message << std::endl; },
@@ -53,6 +53,13 @@ int Simulator::Run() {
     }
     const int status = RunPanel(panel_);
     trace_.Finish();
+    // The echo's last lines reach a reader that catches up, unless a
+    // closing signal ended the run: then nothing waits for the reader.
+    if (closingSignals_.Arrived()) {
+        lines_.Finish();
+    } else {
+        lines_.FinishWaiting(closingSignals_.Descriptor());
+    }
     return trace_.Failed() ? 1 : status;
 }
 

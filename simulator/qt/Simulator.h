@@ -37,6 +37,7 @@ public:
 
 private:
     SimOptions options_;
+    ClosingSignals& closingSignals_;
     MonotonicCounter counter_;
     module::EmulatedModule module_;
     TraceSession trace_;

@@ -1,13 +1,18 @@
 // The echo's output never waits for its reader: into a pipe that is full,
-// text waits in the bounded buffer, then is dropped, and once the reader has
-// taken what was there, a note says how many lines were dropped. A real pipe.
+// text waits in the bounded buffer, then whole flushes are dropped; a reader
+// that catches up gets whole lines, one note of how many were dropped, and
+// the newest text last. A real pipe.
 #include "simulator/qt/NonBlockingOutput.h"
 
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using veldrin::sim::NonBlockingOutput;
 
@@ -24,43 +29,119 @@ std::string ReadAll(int descriptor) {
     return text;
 }
 
+// The echo of one text of a two-line module: its rows in one flush.
+std::string Rows(int number) {
+    char rows[64];
+    std::snprintf(rows, sizeof rows, "|%08d        |\n|                |\n", number);
+    return rows;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Pipe {
+    Pipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            reader = ends[0];
+            writer = ends[1];
+            ::fcntl(reader, F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~Pipe() {
+        ::close(reader);
+        ::close(writer);
+    }
+    int reader = -1;
+    int writer = -1;
+};
+
+constexpr int Texts = 4000; // far more than the pipe and the buffer together hold
+
 } // namespace
 
 class NonBlockingOutputTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void FullPipeBuffersThenDropsWithANoteOnceRoomReturns() {
-        int pipe[2];
-        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
-        QCOMPARE(::fcntl(pipe[0], F_SETFL, O_NONBLOCK), 0);
-        NonBlockingOutput output(pipe[1]);
-        const std::string line(99, 'x');
-        // Far more than the pipe and the buffer together hold: not one write waits.
-        const int lines = 4000;
-        for (int i = 0; i < lines; ++i) {
-            output.Stream() << line << '\n' << std::flush;
+    void AReaderThatCatchesUpGetsWholeLinesTheNoteAndTheNewestText() {
+        Pipe pipe;
+        NonBlockingOutput output(pipe.writer);
+        // Not one of them waits for the reader.
+        for (int i = 0; i < Texts; ++i) {
+            output.Stream() << Rows(i) << std::flush;
+        }
+        // The reader catches up, taking what the pipe holds each time.
+        std::string received;
+        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
+             taken = ReadAll(pipe.reader)) {
+            received += taken;
+            output.Finish();
         }
 
-        std::string received = ReadAll(pipe[0]);
-        output.Stream() << "after\n" << std::flush; // room again: the buffer goes out
-        received += ReadAll(pipe[0]);
-        output.Stream() << "last\n" << std::flush;
-        received += ReadAll(pipe[0]);
+        const auto lines = Lines(received);
+        QVERIFY(!received.empty() && received.back() == '\n');
+        // The texts kept, in order, each whole; then the note; then the newest.
+        std::size_t kept = 0;
+        while (kept < lines.size() && lines[kept] != "|                |" &&
+               lines[kept].rfind("|", 0) == 0) {
+            QCOMPARE(lines[kept] + "\n" + lines[kept + 1] + "\n", Rows(static_cast<int>(kept / 2)));
+            kept += 2;
+        }
+        QVERIFY(kept > 0);
+        QCOMPARE(lines.size(), kept + 3);
+        const auto dropped = static_cast<std::size_t>(2 * Texts) - kept - 2;
+        QCOMPARE(lines[kept], "veldrin-sim: " + std::to_string(dropped) +
+                                  " lines dropped here: standard output was not read in time");
+        QCOMPARE(lines[kept + 1] + "\n" + lines[kept + 2] + "\n", Rows(Texts - 1));
+    }
 
-        const auto noteAt = received.find("veldrin-sim: ");
-        QVERIFY(noteAt != std::string::npos);
-        const std::string note = received.substr(noteAt, received.find('\n', noteAt) - noteAt);
-        const auto kept = static_cast<int>(noteAt / (line.size() + 1));
-        const int dropped = lines - kept;
-        QVERIFY2(dropped > 0, note.c_str());
-        QCOMPARE(note, "veldrin-sim: " + std::to_string(dropped) +
-                           " lines dropped here: standard output was not read in time");
-        // Whole lines before the note, and what came after it.
-        QCOMPARE(received.substr(0, noteAt).size() % (line.size() + 1), std::size_t{0});
-        QVERIFY(received.size() > noteAt);
-        ::close(pipe[0]);
-        ::close(pipe[1]);
+    void TextThatComesOnceThereIsRoomFollowsTheNoteAlone() {
+        Pipe pipe;
+        NonBlockingOutput output(pipe.writer);
+        for (int i = 0; i < Texts; ++i) {
+            output.Stream() << Rows(i) << std::flush;
+        }
+        std::string received = ReadAll(pipe.reader);
+        // Room again, and a newer text than any dropped.
+        output.Stream() << Rows(Texts) << std::flush;
+        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
+             taken = ReadAll(pipe.reader)) {
+            received += taken;
+            output.Finish();
+        }
+
+        const auto note = received.find("veldrin-sim: ");
+        QVERIFY(note != std::string::npos);
+        QCOMPARE(received.find("veldrin-sim: ", note + 1), std::string::npos);
+        const std::string after = received.substr(received.find('\n', note) + 1);
+        QCOMPARE(after, Rows(Texts));
+    }
+
+    void TheEndWaitsForTheReaderUntilTold() {
+        Pipe pipe;
+        int stop[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stop), 0);
+        {
+            NonBlockingOutput output(pipe.writer);
+            for (int i = 0; i < Texts; ++i) {
+                output.Stream() << Rows(i) << std::flush;
+            }
+            // Told to end at once: the end hands over what the pipe takes and goes.
+            QCOMPARE(::write(stop[0], "x", 1), ssize_t{1});
+            output.FinishWaiting(stop[1]);
+        }
+        const std::string received = ReadAll(pipe.reader);
+        QVERIFY(!received.empty() && received.back() == '\n');
+        QCOMPARE(received.find("veldrin-sim: "), std::string::npos);
+        ::close(stop[0]);
+        ::close(stop[1]);
     }
 };
 

@@ -100,6 +100,13 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
     QTest::newRow("stray argument") << Arguments{"16"} << "unexpected argument '16'";
     QTest::newRow("size not made") << Arguments{"--size", "24x1"}
                                    << "'24x1' is not a module size for --size; choose 8x1, 16x1";
+    // --size sets the width and the lines: beside either, one would not count.
+    QTest::newRow("--columns after --size")
+        << Arguments{"--size", "16x1", "--columns", "20"}
+        << "--size and --columns both set the module's width; give one of them";
+    QTest::newRow("--lines before --size")
+        << Arguments{"--lines", "4", "--size=20x2"}
+        << "--size and --lines both set the module's line count; give one of them";
     QTest::newRow("one line by --lines")
         << Arguments{"--lines", "1"} << "one-line modules: --size 8x1, 16x1, 16x1a";
     QTest::newRow("40x4 on one E")
@@ -149,8 +156,6 @@ void SimOptionsTest::HardwareOptionsGiveSizeWiringAndOscillator_data() {
     QTest::newRow("16x1 as 8x2") << Arguments{"--size=16x1"} << 16 << 1 << true << "veldrin" << 270;
     QTest::newRow("16x1 one line")
         << Arguments{"--size", "16x1a"} << 16 << 1 << false << "veldrin" << 270;
-    QTest::newRow("--columns after --size keeps the lines")
-        << Arguments{"--size", "16x1", "--columns", "20"} << 20 << 1 << false << "veldrin" << 270;
     QTest::newRow("40x4 on winamp")
         << Arguments{"--size", "40x4", "--wiring", "winamp"} << 40 << 4 << false << "winamp" << 270;
     QTest::newRow("40x4 on 4bit by columns and lines")

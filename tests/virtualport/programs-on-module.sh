@@ -188,8 +188,15 @@ scenario_RawIopermAsRoot() {
 # SIGTERM ends the program and then veldrin-sim, with the program's status.
 scenario_Sigterm() {
     start_in_background term -- sleep 120
-    # The program, started by this veldrin-sim (setpriv has become it).
-    sleeping() { pgrep -P "$pid" -x sleep >/dev/null; }
+    # The program, started below this veldrin-sim (setpriv has become it)
+    # by the run's keeper.
+    sleeping() {
+        local keeper
+        for keeper in $(pgrep -P "$pid"); do
+            pgrep -P "$keeper" -x sleep >/dev/null && return 0
+        done
+        return 1
+    }
     if ! poll_for 20 sleeping; then
         fail "term: the program did not start"
         return

@@ -8,11 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
@@ -41,25 +44,72 @@ std::string DescriptorLimit() {
     return "its limit of " + std::to_string(limit.rlim_cur);
 }
 
+constexpr const char* FolderPrefix = "veldrin-port.";
+constexpr const char* SocketName = "port";
+
+// Removes the folders in `parent` that a veldrin-sim of this user made and
+// no longer holds: killed outright, it had no chance to. A folder is left
+// alone while its lock is taken, and before its socket is there, as one
+// just made is.
+void RemoveLeftOverFolders(const std::string& parent) {
+    DIR* folders = ::opendir(parent.c_str());
+    if (folders == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(folders)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(FolderPrefix, 0) != 0) {
+            continue;
+        }
+        const int folder = ::openat(::dirfd(folders), name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        struct stat socket {};
+        if (folder < 0) {
+            continue;
+        }
+        if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() &&
+            ::fstatat(folder, SocketName, &socket, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(socket.st_mode) && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(folder, SocketName, 0);
+            ::unlinkat(::dirfd(folders), name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folder);
+    }
+    ::closedir(folders);
+}
+
 } // namespace
 
 LinkServer::LinkServer(LinkDispatcher& dispatcher, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-        "/veldrin-port.XXXXXX";
+    const std::string folders = temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
+    RemoveLeftOverFolders(folders);
+    std::string pattern = folders + "/" + FolderPrefix + "XXXXXX";
     // mkdtemp makes the folder with mode 0700: no other user reaches the socket.
     if (::mkdtemp(pattern.data()) == nullptr) {
-        Throw("Cannot make a folder for the port's link in " +
-              pattern.substr(0, pattern.rfind('/')));
+        Throw("Cannot make a folder for the port's link in " + folders);
     }
     folder_ = pattern;
-    path_ = folder_ + "/port";
+    path_ = folder_ + "/" + SocketName;
+    // Held until this process ends, however it ends; taken before the socket
+    // is there, which is what RemoveLeftOverFolders looks for.
+    folderLock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderLock_ < 0 || ::flock(folderLock_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (folderLock_ >= 0) {
+            ::close(folderLock_);
+        }
+        ::rmdir(folder_.c_str());
+        errno = error;
+        Throw("Cannot lock the folder of the port's link, " + folder_);
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path_.size() >= sizeof address.sun_path) {
         ::rmdir(folder_.c_str());
+        ::close(folderLock_);
         errno = ENAMETOOLONG;
         Throw("The port's link cannot be made at " + path_ + "; set TMPDIR to a shorter folder");
     }
@@ -74,6 +124,7 @@ LinkServer::LinkServer(LinkDispatcher& dispatcher, QObject* parent)
         }
         ::unlink(path_.c_str());
         ::rmdir(folder_.c_str());
+        ::close(folderLock_);
         errno = error;
         Throw("Cannot listen for the program at " + path_);
     }
@@ -102,8 +153,17 @@ LinkServer::~LinkServer() {
     if (reserve_ >= 0) {
         ::close(reserve_);
     }
+    RemoveFolder();
+}
+
+void LinkServer::RemoveFolder() {
+    if (folderLock_ < 0) {
+        return;
+    }
     ::unlink(path_.c_str());
     ::rmdir(folder_.c_str());
+    ::close(folderLock_);
+    folderLock_ = -1;
 }
 
 void LinkServer::TakeAll() {

@@ -24,11 +24,15 @@ namespace veldrin::virtualport {
 // comes): one descriptor held in reserve makes room to take the connection,
 // answer it ENFILE and close it. It says so once, as it says once that the
 // program asked for printer transfers or sent a message that is no request.
+//
+// The folder is locked (flock) while its veldrin-sim runs, so that the next
+// one removes a folder that a veldrin-sim killed outright left behind.
 class LinkServer : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the folder (under $TMPDIR, else /tmp) and listens; throws
+    // Removes this user's folders that no running veldrin-sim holds, makes
+    // its own (under $TMPDIR, else /tmp) and listens; throws
     // std::system_error when it cannot.
     explicit LinkServer(LinkDispatcher& dispatcher, QObject* parent = nullptr);
     ~LinkServer() override;
@@ -39,6 +43,9 @@ public:
 
     // Takes every request waiting now, and every connection's end, until none is left.
     void TakeAll();
+    // Removes the socket and the folder now, as the destruction would; for
+    // a process that ends without it.
+    void RemoveFolder();
 
 signals:
     // After each batch that was carried out.
@@ -67,6 +74,7 @@ private:
     LinkDispatcher& dispatcher_;
     std::string folder_;
     std::string path_;
+    int folderLock_ = -1;
     int listener_ = -1;
     QSocketNotifier* listenerNotifier_ = nullptr;
     int reserve_ = -1;

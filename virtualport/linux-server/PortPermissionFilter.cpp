@@ -37,9 +37,17 @@ std::vector<sock_filter> PortPermissionFilter() {
             Check(added, "seccomp_arch_add");
         }
     }
-    for (const char* call : {"ioperm", "iopl"}) {
-        Check(seccomp_rule_add(context.get(), SCMP_ACT_ERRNO(EPERM),
-                               seccomp_syscall_resolve_name(call), 0),
+    // The I/O ports themselves, and every call that mounts or unmounts:
+    // in its own mount namespace the program could otherwise take the
+    // stand-ins off the real port devices.
+    for (const char* call :
+         {"ioperm", "iopl", "mount", "umount", "umount2", "pivot_root", "move_mount", "open_tree",
+          "fsopen", "fsconfig", "fsmount", "fspick", "mount_setattr"}) {
+        const int number = seccomp_syscall_resolve_name(call);
+        if (number == __NR_SCMP_ERROR) {
+            continue; // a call this libseccomp does not know: none of its programs makes it
+        }
+        Check(seccomp_rule_add(context.get(), SCMP_ACT_ERRNO(EPERM), number, 0),
               "seccomp_rule_add");
     }
     // The filter as the kernel takes it, through a memory file.

@@ -6,10 +6,13 @@
 namespace veldrin::virtualport {
 
 // A seccomp filter that makes the kernel refuse the ioperm and iopl system
-// calls with EPERM, in every system-call ABI of an x86-64 process (64-bit,
-// x32 and i386 through int 0x80), and lets everything else through. A
-// program under it can never open the real I/O ports, even as root and with
-// a raw system call; the preloaded library grants the emulated port alone.
+// calls with EPERM, and every call that mounts or unmounts (mount, umount2,
+// pivot_root and the new mount calls), in every system-call ABI of an x86-64
+// process (64-bit, x32 and i386 through int 0x80), and lets everything else
+// through. A program under it can never open the real I/O ports, even as root
+// and with a raw system call, nor take the stand-ins of its mount namespace
+// off the real port devices; the preloaded library grants the emulated port
+// alone.
 // Built with libseccomp before the program's process is forked, so that the
 // child only has to install it. Throws std::runtime_error when libseccomp
 // cannot build it.

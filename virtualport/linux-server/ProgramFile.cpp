@@ -61,6 +61,46 @@ ProgramFile FindProgram(const std::string& name, const char* searchPath) {
     return notExecutable ? *notExecutable : Cannot(NotFoundStatus, name, "command not found");
 }
 
+std::optional<std::string> ProgramInterpreter(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line)) {
+        return std::nullopt;
+    }
+    if (line.rfind("#!", 0) == 0) {
+        // The interpreter is the line's first word, after any blanks.
+        std::istringstream words(line.substr(2));
+        std::string interpreter;
+        if (words >> interpreter) {
+            return interpreter;
+        }
+        return std::nullopt;
+    }
+    file.clear();
+    file.seekg(0);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr program{};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+        if (!file.read(reinterpret_cast<char*>(&program), sizeof program)) {
+            break;
+        }
+        if (program.p_type == PT_INTERP && program.p_filesz > 1) {
+            std::string loader(program.p_filesz - 1, '\0');
+            file.seekg(static_cast<std::streamoff>(program.p_offset));
+            if (file.read(loader.data(), static_cast<std::streamsize>(loader.size()))) {
+                return loader;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> WhyNoPreload(const std::string& name, const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     Elf64_Ehdr header{};

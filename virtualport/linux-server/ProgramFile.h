@@ -25,6 +25,10 @@ struct ProgramFile {
 [[nodiscard]] std::optional<std::string> WhyNoPreload(const std::string& name,
                                                       const std::string& path);
 
+// The file that runs the program at `path`: a script's interpreter, from
+// its "#!" line, or an ELF program's dynamic loader; none for other files.
+[[nodiscard]] std::optional<std::string> ProgramInterpreter(const std::string& path);
+
 // The shell's exit statuses for a program that could not be started.
 inline constexpr int NotFoundStatus = 127;
 inline constexpr int NotExecutableStatus = 126;

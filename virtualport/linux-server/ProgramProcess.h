@@ -3,6 +3,7 @@
 #include <linux/filter.h>
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,14 +11,16 @@
 namespace veldrin::virtualport {
 
 // What to start: the program as the user named it (for messages), its file,
-// its arguments (the name first) and environment, and the seccomp filter it
-// runs under (PortPermissionFilter).
+// its arguments (the name first) and environment, the seccomp filter it runs
+// under (PortPermissionFilter), and the real port devices (RealPortDevices)
+// that it finds stand-ins in place of.
 struct ProgramLaunch {
     std::string name;
     std::string path;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     std::vector<sock_filter> filter;
+    std::vector<std::string> realPortDevices;
 };
 
 // Why the program did not start: the one line that says so, and the status
@@ -39,11 +42,30 @@ struct ProgramEnd {
     [[nodiscard]] std::string Text() const;
 };
 
-// The user's program as a child process of veldrin-sim: started under the
-// filter that keeps it off the real I/O ports, told to end, and reaped. A
-// child that is still running when this goes is killed and reaped, and one
-// whose veldrin-sim is killed gets SIGTERM from the kernel. Toolkit-free: the
-// caller watches EndDescriptor from its own event loop.
+// What happened in the program's tree since it was last asked.
+struct ProgramNews {
+    // The program's own process ended, and whether processes it started
+    // still run then (a daemon that went into the background, say).
+    std::optional<ProgramEnd> programEnded;
+    bool othersRun = false;
+    // The real port devices that a process opened (its stand-in, that is:
+    // without the port library), once for each open.
+    std::vector<std::string> devicesOpened;
+    // The last process of the tree has ended, and nothing of it runs.
+    bool treeEnded = false;
+};
+
+// The user's program as a tree of processes under a keeper of its own
+// (ProgramKeeper), which veldrin-sim starts: in its own user, mount and PID
+// namespaces where the kernel allows them, in which its capabilities do not
+// reach the host's, the real port devices are stand-ins that reach no
+// hardware, and only the tree's own processes can be seen; otherwise with
+// the keeper as a child subreaper, and Isolation() says what that leaves
+// open. The run lasts until the tree's last process has ended. veldrin-sim
+// is made not dumpable on the way, so that no process of the tree can trace
+// it. A tree still running when this goes is killed, and one whose
+// veldrin-sim is killed goes with its keeper. Toolkit-free: the caller
+// watches EventDescriptor from its own event loop.
 class ProgramProcess {
 public:
     ProgramProcess() = default;
@@ -51,22 +73,37 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    // Forks and makes the child the program; returns once it runs the
-    // program, or with why it could not, nothing then running.
+    // Starts the keeper and through it the program; returns once the
+    // program runs, or with why it could not, nothing then running.
     [[nodiscard]] std::optional<StartRefusal> Start(const ProgramLaunch& launch);
 
-    [[nodiscard]] bool Running() const { return child_ > 0; }
-    // Readable once the program has ended (a pidfd); -1 on a kernel without
-    // pidfds, where the caller asks Reap every few milliseconds.
-    [[nodiscard]] int EndDescriptor() const { return pidfd_; }
-    // The program's end, once it has ended; none while it runs.
-    [[nodiscard]] std::optional<ProgramEnd> Reap();
-    // Sends the running program a signal (SIGTERM to ask it to end, SIGKILL).
+    // The one line that says what is not guaranteed when the kernel refused
+    // the namespaces; none when the program has them.
+    [[nodiscard]] const std::optional<std::string>& IsolationWarning() const { return warning_; }
+
+    // Some process of the tree still runs.
+    [[nodiscard]] bool Running() const { return keeper_ > 0; }
+    // Readable while news waits (an epoll descriptor).
+    [[nodiscard]] int EventDescriptor() const { return events_; }
+    [[nodiscard]] ProgramNews TakeNews();
+    // SIGTERM to every process of the tree, to ask it to end; SIGKILL ends
+    // them all.
     void Signal(int signal) const;
 
 private:
-    pid_t child_ = -1;
-    int pidfd_ = -1;
+    // One try: the program started, or why not; `namespacesRefused` when
+    // the kernel refused the namespaces, and the next try goes without them.
+    std::optional<StartRefusal> Try(const ProgramLaunch& launch, bool ownNamespaces,
+                                    bool& namespacesRefused);
+
+    pid_t keeper_ = -1;
+    bool ownNamespaces_ = false;
+    int report_ = -1;  // the keeper's pipe
+    int watches_ = -1; // inotify on the stand-ins
+    int events_ = -1;  // epoll over both
+    bool programEnded_ = false;
+    std::map<int, std::string> watched_; // watch descriptor -> device path
+    std::optional<std::string> warning_;
 };
 
 } // namespace veldrin::virtualport

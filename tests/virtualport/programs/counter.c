@@ -1,0 +1,38 @@
+/* Counts from 1 to COUNT on the module's line one over ppdev, in the
+ * datasheet's time: each number eight digits wide at the line's start, and
+ * before it eight dashes in its place, so that every write changes the text:
+ * sixteen texts a number, the last one COUNT itself. Usage: counter COUNT */
+#include "module-bus.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+static int port;
+
+static void write_ppdev(int control, unsigned char value) {
+    ioctl(port, control ? PPWCONTROL : PPWDATA, &value);
+}
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? atol(argv[1]) : 0;
+    port = open("/dev/parport0", O_RDWR);
+    if (port < 0 || ioctl(port, PPCLAIM) != 0) {
+        perror("counter: /dev/parport0");
+        return 1;
+    }
+    initialise(write_ppdev);
+    for (long i = 1; i <= count; ++i) {
+        char number[24];
+        snprintf(number, sizeof number, "%08ld", i);
+        send_byte(write_ppdev, 0, 0x80, 50000); /* 1 AAAAAAA: DDRAM address 0 */
+        show(write_ppdev, "--------");
+        send_byte(write_ppdev, 0, 0x80, 50000);
+        show(write_ppdev, number);
+    }
+    ioctl(port, PPRELEASE);
+    return 0;
+}
