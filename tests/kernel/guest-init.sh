@@ -3,8 +3,8 @@
 # PID 1 of the test's virtual machine, from its small initramfs. It mounts the
 # host's root read-only over 9p, lays a writable overlay on it so that the
 # host's X server, xdotool and veldrin can run unchanged, adds two ordinary
-# users, runs the session script as root inside that root, hands its status
-# back and powers the machine off.
+# users, makes that root the machine's own, runs the session script as root
+# there, hands its status back and powers the machine off.
 #
 # /kernel-test.conf, written by the runner, sets SESSION, the session script's
 # path on the host, and what the session needs; the session reads it again
@@ -74,6 +74,18 @@ for id in 50001:lcdtester 50002:lcdstranger; do
 done
 
 cp /kernel-test.conf /merged/run/kernel-test.conf
+cp /bin/busybox /merged/run/busybox
 say "running the session"
-chroot /merged /bin/bash "$SESSION" /run/kernel-test.conf
-finish $?
+# The overlay becomes the namespace's own root, as switch_root makes it:
+# moved onto / and entered. Within a chroot's root the kernel would refuse
+# the session's programs user namespaces of their own. PID 1 goes on there,
+# with the initramfs's busybox copied across, and ends the machine.
+cd /merged || finish 96
+mount --move . / || { say "cannot move the overlay onto /"; finish 96; }
+exec chroot . /run/busybox sh -c '
+    /bin/bash "$0" /run/kernel-test.conf
+    echo $? >/results/session.status
+    sync
+    echo "guest-init: session status $(cat /results/session.status), powering off"
+    /run/busybox poweroff -f
+    exit 1' "$SESSION"

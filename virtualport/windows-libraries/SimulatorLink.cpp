@@ -20,6 +20,62 @@ std::uint32_t Masked(std::uint32_t value, std::uint8_t width) {
     return width >= 4 ? value : value & ((1u << (8 * width)) - 1);
 }
 
+// Whether the program has a console to read standard error on: one of its
+// own, or, as a console program always has, one it was started in. A
+// window program has none.
+bool HasConsole() {
+    if (::GetConsoleWindow() != nullptr) {
+        return true;
+    }
+    const auto* image = reinterpret_cast<const BYTE*>(::GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    return headers->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
+
+struct Box {
+    char text[640];
+    char title[32];
+};
+
+// An address inside this library, which names it to GetModuleHandleExW.
+constexpr wchar_t InThisLibrary[] = L"veldrin-port-library";
+
+// Shows the box and ends, with the library kept loaded until it is closed.
+DWORD WINAPI ShowBox(void* parameter) {
+    auto* box = static_cast<Box*>(parameter);
+    ::MessageBoxA(nullptr, box->text, box->title, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    ::HeapFree(::GetProcessHeap(), 0, box);
+    HMODULE self = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         InThisLibrary, &self);
+    ::FreeLibraryAndExitThread(self, 0);
+}
+
+// A box that holds up nobody: on a thread of its own, which holds a
+// reference to the library so that it stays loaded while the box shows.
+void ShowBoxAside(const char* text, const char* title) {
+    auto* box = static_cast<Box*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Box)));
+    HMODULE self = nullptr;
+    if (box == nullptr || ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                               InThisLibrary, &self) == FALSE) {
+        if (box != nullptr) {
+            ::HeapFree(::GetProcessHeap(), 0, box);
+        }
+        return;
+    }
+    std::snprintf(box->text, sizeof box->text, "%s", text);
+    std::snprintf(box->title, sizeof box->title, "%s", title);
+    const HANDLE thread = ::CreateThread(nullptr, 0, ShowBox, box, 0, nullptr);
+    if (thread == nullptr) {
+        ::HeapFree(::GetProcessHeap(), 0, box);
+        ::FreeLibrary(self);
+        return;
+    }
+    ::CloseHandle(thread);
+}
+
 // Holds the link's critical section for one call.
 class CallLock {
 public:
@@ -128,7 +184,11 @@ void SimulatorLink::GiveUp(const char* why) {
         ::WriteFile(error, message, static_cast<DWORD>(std::strlen(message)), &written, nullptr);
         ::WriteFile(error, "\n", 1, &written, nullptr);
     }
-    ::MessageBoxA(nullptr, message, library, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    // The call that found nobody returns at once all the same: an unattended
+    // program must not wait on a person.
+    if (!HasConsole()) {
+        ShowBoxAside(message, library);
+    }
 }
 
 } // namespace veldrin::virtualport

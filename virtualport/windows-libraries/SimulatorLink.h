@@ -12,9 +12,10 @@ namespace veldrin::virtualport {
 // Each call is timed on the performance counter as the program makes it and
 // sent in order: a write without waiting, a read waiting for its answer. The
 // pipe is opened at the first call. Where no simulator serves (or it goes
-// away), the library says so once, on standard error and in a message box,
-// and from then on writes go nowhere and reads give 0xFF, as a port with
-// nothing behind it does. A real port is never touched.
+// away), the library says so once, on standard error and, for a program
+// without a console, in a message box shown from a thread of its own, and
+// the call returns at once: from then on writes go nowhere and reads give
+// 0xFF, as a port with nothing behind it does. A real port is never touched.
 class SimulatorLink {
 public:
     explicit SimulatorLink(Library library);
@@ -36,12 +37,10 @@ private:
     void GiveUp(const char* why);
 
     const Library library_;
-    // One call at a time, in the order they were made. A critical section is
-    // recursive: the message box that says the simulator is missing lets the
-    // program's window run, whose handler may call again on this thread, and
-    // then finds the link given up. Windows' own, as the whole library keeps
-    // to Windows and the C library: no C++ runtime, and with it no thread
-    // library of its own, to wind down when the program ends.
+    // One call at a time, in the order they were made. Windows' own, as the
+    // whole library keeps to Windows and the C library: no C++ runtime, and
+    // with it no thread library of its own, to wind down when the program
+    // ends.
     CRITICAL_SECTION calls_;
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
     bool triedToConnect_ = false;

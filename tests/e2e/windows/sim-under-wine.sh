@@ -16,8 +16,9 @@
 #                 read answered from the module's registers; a second
 #                 simulator on the served trace refused as in use
 #   no-simulator  the client and veldrin.exe with the libraries and no
-#                 simulator: one message box each, the program goes on, its
-#                 writes go nowhere
+#                 simulator: the client told on standard error alone,
+#                 veldrin.exe also in a box beside its panel; neither waits,
+#                 their writes go nowhere
 #
 # Usage: sim-under-wine.sh WINE-RUN SIM-EXE VELDRIN-EXE PORT-LIBRARIES-DIRECTORY
 #                          PORT-RECORD-CHECK GLASS-READ OUT32-CLIENT
@@ -306,15 +307,18 @@ done
 echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
-# Without a simulator: one message box, named for the library, then the
-# program goes on; its writes go nowhere and its reads give 0xFF.
+# Without a simulator no call waits on a person, and the program goes on;
+# its writes go nowhere and its reads give 0xFF. A console program is told
+# on standard error alone and runs through with nobody at the screen; a
+# window program is also told in a box, named for the library, which shows
+# beside it while its load goes on and its panel shows.
 
 new_run no-simulator
 cp "$client" "$libraries/inpout32.dll" "$run_dir/program/"
 start client "$run_dir/program/$(basename "$client")"
 client_pid=$started_pid
-expect_one_box inpout32.dll
 expect_exit "$client_pid" 0
+box_gone inpout32.dll || fail "the console program got a message box"
 [ "$(grep -c 'No veldrin-sim.exe --serve is running' "$run_dir/client.err")" = 1 ] ||
     fail "the library did not say once that no simulator runs"
 tr -d '\r' <"$run_dir/client.out" | grep -qx "Inp32 888 255" || fail "a read gave other than 0xFF"
@@ -322,8 +326,13 @@ tr -d '\r' <"$run_dir/client.out" | grep -qx "Inp32 888 255" || fail "a read gav
 cp "$veldrin" "$libraries/io.dll" "$run_dir/program/"
 start veldrin "$run_dir/program/veldrin.exe"
 veldrin_pid=$started_pid
-expect_one_box io.dll
+box=$(find_window '^io.dll$' "$step_timeout") || fail "no message box for io.dll"
 panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown without a simulator"
+# The panel was loaded and shown while the box waited: the call did not.
+box_shown io.dll || fail "the box for io.dll went by itself"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+poll box_gone io.dll || fail "the box for io.dll stays"
 xdotool windowfocus --sync "$panel"
 # More writes that go nowhere, and no second box for them.
 # shellcheck disable=SC2046 # the centre is two arguments
