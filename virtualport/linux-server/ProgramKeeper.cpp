@@ -222,8 +222,11 @@ void RunKeeper(const KeeperPlan& plan) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // A veldrin-sim that is killed takes the keeper with it, and with the
-    // keeper, in its PID namespace, every process of the program.
+    // keeper, in its PID namespace, every process of the program; one that
+    // went before this took hold closed the pipe, whose end the read finds.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(plan.goWriter);
+    ::close(plan.reportReader);
     char go = 0;
     ssize_t got = 0;
     do {

@@ -51,7 +51,9 @@ struct KeeperPlan {
     bool ownNamespaces = false; // cloned into new user, mount and PID namespaces
     int go = -1;                // one byte once veldrin-sim has mapped the user namespace's ids
     int report = -1;            // where the KeeperMessages go
-    int watches = -1;           // the inotify instance that watches the stand-ins
+    int goWriter = -1;          // veldrin-sim's ends of the two pipes, closed here first
+    int reportReader = -1;
+    int watches = -1; // the inotify instance that watches the stand-ins
     // The real port devices to lay a stand-in over, and the stand-ins' own
     // paths on the keeper's tmpfs, which it mounts over /proc for a moment.
     const char* const* devices = nullptr;

@@ -222,6 +222,8 @@ std::optional<StartRefusal> ProgramProcess::Try(const ProgramLaunch& launch, boo
     plan.ownNamespaces = ownNamespaces;
     plan.go = go[0];
     plan.report = report[1];
+    plan.goWriter = go[1];
+    plan.reportReader = report[0];
     plan.watches = watches_;
     plan.devices = devices.data();
     plan.standIns = standInPaths.data();

@@ -40,11 +40,36 @@ struct Box {
 
 // An address inside this library, which names it to GetModuleHandleExW.
 constexpr wchar_t InThisLibrary[] = L"veldrin-port-library";
+// The property that marks the box once it has been placed, and its distance
+// from the work area's edges.
+constexpr wchar_t BoxPlaced[] = L"VeldrinBoxPlaced";
+constexpr int BoxMargin = 16;
+
+// The box in the work area's top left corner, where the program's own
+// windows, which open in the middle, leave it in view (under Wine a box over
+// a window of the program's other thread stays unpainted). Moved once, as it
+// first becomes active; the user may move it on from there.
+LRESULT CALLBACK PlaceBox(int code, WPARAM window, LPARAM details) {
+    const auto box = reinterpret_cast<HWND>(window);
+    if (code == HCBT_ACTIVATE && ::GetPropW(box, BoxPlaced) == nullptr) {
+        ::SetPropW(box, BoxPlaced, box);
+        RECT area{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        ::SetWindowPos(box, nullptr, area.left + BoxMargin, area.top + BoxMargin, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return ::CallNextHookEx(nullptr, code, window, details);
+}
 
 // Shows the box and ends, with the library kept loaded until it is closed.
 DWORD WINAPI ShowBox(void* parameter) {
     auto* box = static_cast<Box*>(parameter);
-    ::MessageBoxA(nullptr, box->text, box->title, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    const HHOOK placing = ::SetWindowsHookExW(WH_CBT, PlaceBox, nullptr, ::GetCurrentThreadId());
+    ::MessageBoxA(nullptr, box->text, box->title,
+                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
+    if (placing != nullptr) {
+        ::UnhookWindowsHookEx(placing);
+    }
     ::HeapFree(::GetProcessHeap(), 0, box);
     HMODULE self = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -311,7 +311,8 @@ echo "ok: $run_name"
 # its writes go nowhere and its reads give 0xFF. A console program is told
 # on standard error alone and runs through with nobody at the screen; a
 # window program is also told in a box, named for the library, which shows
-# beside it while its load goes on and its panel shows.
+# in the screen's corner while its load goes on and its panel shows, and
+# goes with the program that nobody closed it for.
 
 new_run no-simulator
 cp "$client" "$libraries/inpout32.dll" "$run_dir/program/"
@@ -326,21 +327,21 @@ tr -d '\r' <"$run_dir/client.out" | grep -qx "Inp32 888 255" || fail "a read gav
 cp "$veldrin" "$libraries/io.dll" "$run_dir/program/"
 start veldrin "$run_dir/program/veldrin.exe"
 veldrin_pid=$started_pid
-box=$(find_window '^io.dll$' "$step_timeout") || fail "no message box for io.dll"
+find_window '^io.dll$' "$step_timeout" >/dev/null || fail "no message box for io.dll"
 panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown without a simulator"
 # The panel was loaded and shown while the box waited: the call did not.
 box_shown io.dll || fail "the box for io.dll went by itself"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-poll box_gone io.dll || fail "the box for io.dll stays"
 xdotool windowfocus --sync "$panel"
 # More writes that go nowhere, and no second box for them.
 # shellcheck disable=SC2046 # the centre is two arguments
 xdotool mousemove --window "$panel" $(panel_control_centre Send) click 1
 sleep 1
-box_gone io.dll || fail "io.dll showed a second box"
+[ "$(xdotool search --onlyvisible --name '^io.dll$' | wc -l)" = 1 ] || fail "io.dll showed a second box"
+# Nobody closes the box: the program ends all the same.
+xdotool windowfocus --sync "$panel"
 xdotool key --clearmodifiers alt+F4
 expect_exit "$veldrin_pid" 0
+box_gone io.dll || fail "the box for io.dll outlived its program"
 [ "$(grep -c 'No veldrin-sim.exe --serve is running' "$run_dir/veldrin.err")" = 1 ] ||
     fail "io.dll did not say once that no simulator runs"
 echo "ok: $run_name"
