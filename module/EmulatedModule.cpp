@@ -2,6 +2,7 @@
 
 #include "module/BusInterface.h"
 #include "module/CableAdvice.h"
+#include "module/CableLines.h"
 #include "module/EmulatedPort.h"
 #include "module/PinTrace.h"
 #include "module/PrintedCharacter.h"

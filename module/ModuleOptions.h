@@ -2,8 +2,8 @@
 
 #include "module/CharacterRom.h"
 #include "module/ModuleSizes.h"
-#include "module/Wiring.h"
-#include "module/WiringPresets.h"
+
+#include "driver/WiringPresets.h"
 
 namespace veldrin::module {
 

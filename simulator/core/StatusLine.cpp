@@ -73,7 +73,7 @@ std::string TimingText(const module::EmulatedModule& module) {
 std::string HardwareText(const module::EmulatedModule& module) {
     const module::ModuleOptions& options = module.Options();
     std::string text;
-    if (options.wiring != module::VeldrinWiring()) {
+    if (options.wiring != VeldrinWiring()) {
         text = "wiring " + options.wiring.name + " (" + options.wiring.Map() + ")";
     }
     if (options.oscillatorKhz != module::DefaultOscillatorKhz) {
