@@ -112,13 +112,17 @@ public:
     std::int32_t BusyLimitUs = 0;
 
 private:
+    // The waits of a strobe: the strobe's own (StrobeDelayUs) or a bus
+    // cycle's (CycleDelayUs).
+    enum class StrobeWait { Strobe, Cycle };
     // What ends a strobe once E has fallen: the strobe's fixed closing wait,
     // the busy flag where the driver waits on it, or for the first nibble of
     // a byte on the 4-bit bus, which the controller only keeps, the cycle's
     // short wait.
     enum class StrobeEnd { Execution, FixedWait, Nibble };
 
-    void Strobe(RegisterSelect registerSelect, StrobeEnd end);
+    void Strobe(RegisterSelect registerSelect, StrobeWait setUp, StrobeWait pulse, StrobeEnd end);
+    void Wait(StrobeWait wait);
     void WaitForStrobe(StrobeEnd end);
     void PutData(std::uint8_t lines);
     void WriteByte(RegisterSelect registerSelect, std::uint8_t byte);

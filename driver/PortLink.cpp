@@ -32,15 +32,17 @@ std::string BusyFlagStuckMessage(const Wiring& wiring, std::int32_t limitUs) {
 
 } // namespace
 
+void DisplayDriver::Wait(StrobeWait wait) {
+    DelayMicroseconds(wait == StrobeWait::Strobe ? StrobeDelayUs : CycleDelayUs);
+}
+
 // Clocks the lines already on the data pins into the register that RS
 // selects. RS takes its level in the first write while E is still low, E
 // rises one wait later and falls one wait after that; what follows the fall
 // holds data and RS steady and covers the controller's execution time before
 // the next byte. Each wait reads its setting anew.
-void DisplayDriver::Strobe(RegisterSelect registerSelect, StrobeEnd end) {
-    const auto wait = [this, end] {
-        DelayMicroseconds(end == StrobeEnd::Nibble ? CycleDelayUs : StrobeDelayUs);
-    };
+void DisplayDriver::Strobe(RegisterSelect registerSelect, StrobeWait setUp, StrobeWait pulse,
+                           StrobeEnd end) {
     const RegisterSet select =
         RegistersCarrying(wiring_, {ModuleLine::E, ModuleLine::E2, ModuleLine::RS, ModuleLine::RW});
     const RegisterSet enable = RegistersCarrying(wiring_, {ModuleLine::E});
@@ -50,12 +52,12 @@ void DisplayDriver::Strobe(RegisterSelect registerSelect, StrobeEnd end) {
     next.registerSelect = registerSelect;
     next.read = false;
     next.running = true;
-    wait();
+    Wait(setUp);
     Drive(next, select);
-    wait();
+    Wait(setUp);
     next.enable = true;
     Drive(next, enable);
-    wait();
+    Wait(pulse);
     next.enable = false;
     Drive(next, enable);
     WaitForStrobe(end);
@@ -80,11 +82,12 @@ void DisplayDriver::WaitForStrobe(StrobeEnd end) {
 }
 
 void DisplayDriver::StrobeInstruction() {
-    Strobe(RegisterSelect::Instruction, StrobeEnd::Execution);
+    Strobe(RegisterSelect::Instruction, StrobeWait::Strobe, StrobeWait::Strobe,
+           StrobeEnd::Execution);
 }
 
 void DisplayDriver::StrobeData() {
-    Strobe(RegisterSelect::Data, StrobeEnd::Execution);
+    Strobe(RegisterSelect::Data, StrobeWait::Strobe, StrobeWait::Strobe, StrobeEnd::Execution);
 }
 
 void DisplayDriver::PutData(std::uint8_t lines) {
@@ -95,16 +98,20 @@ void DisplayDriver::PutData(std::uint8_t lines) {
 }
 
 // On the 4-bit bus a byte goes as two E cycles on D4-D7, the high nibble
-// first; the controller runs it once the second has come.
+// first; the controller runs it once the second has come. The byte keeps
+// the 8-bit strobe's waits before its first rise and after its last fall;
+// the halves follow each other within a few bus cycles, as the controller
+// pairs them.
 void DisplayDriver::WriteByte(RegisterSelect registerSelect, std::uint8_t byte) {
-    if (wiring_.FourBit()) {
-        PutData(static_cast<std::uint8_t>(byte & HighNibble));
-        Strobe(registerSelect, StrobeEnd::Nibble);
-        PutData(static_cast<std::uint8_t>(byte << NibbleBits));
-    } else {
+    if (!wiring_.FourBit()) {
         PutData(byte);
+        Strobe(registerSelect, StrobeWait::Strobe, StrobeWait::Strobe, StrobeEnd::Execution);
+        return;
     }
-    Strobe(registerSelect, StrobeEnd::Execution);
+    PutData(static_cast<std::uint8_t>(byte & HighNibble));
+    Strobe(registerSelect, StrobeWait::Strobe, StrobeWait::Cycle, StrobeEnd::Nibble);
+    PutData(static_cast<std::uint8_t>(byte << NibbleBits));
+    Strobe(registerSelect, StrobeWait::Cycle, StrobeWait::Cycle, StrobeEnd::Execution);
 }
 
 void DisplayDriver::WriteInstruction(std::uint8_t instruction) {
@@ -117,7 +124,8 @@ void DisplayDriver::WriteDataByte(std::uint8_t character) {
 
 void DisplayDriver::WriteNibble(std::uint8_t nibble) {
     PutData(static_cast<std::uint8_t>(nibble << NibbleBits));
-    Strobe(RegisterSelect::Instruction, StrobeEnd::FixedWait);
+    Strobe(RegisterSelect::Instruction, StrobeWait::Strobe, StrobeWait::Strobe,
+           StrobeEnd::FixedWait);
 }
 
 // All data pins low, E low, RS at instruction, pin 16 low: the state the port

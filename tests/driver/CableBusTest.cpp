@@ -71,25 +71,27 @@ TEST(CableBus, EachEightBitCableStrobesItsOwnPinsWithTheSameWaits) {
 constexpr std::uint8_t FourBitRs = 0x10;
 constexpr std::uint8_t FourBitE = 0x40;
 
-// One E cycle on the 4bit cable: the nibble, RS, E up and down, each step a
-// wait apart.
+// One E cycle on the 4bit cable: the nibble, RS, E up and down, with the
+// waits before E rises, while it is high and after it falls.
 Transcript& Nibble(Transcript& expected, std::uint8_t nibble, std::uint8_t rsBefore,
-                   std::uint8_t rs, std::int32_t waitUs) {
+                   std::uint8_t rs, std::int32_t setUpUs, std::int32_t pulseUs,
+                   std::int32_t afterUs) {
     return expected.Data(nibble | rsBefore)
-        .Wait(waitUs)
+        .Wait(setUpUs)
         .Data(nibble | rs)
-        .Wait(waitUs)
+        .Wait(setUpUs)
         .Data(nibble | rs | FourBitE)
-        .Wait(waitUs)
+        .Wait(pulseUs)
         .Data(nibble | rs)
-        .Wait(waitUs);
+        .Wait(afterUs);
 }
 
-// A byte: the high nibble in a short cycle, the low one with the strobe's waits.
+// A byte: the strobe's waits before the high nibble and after the low one,
+// the halves a few microseconds apart.
 Transcript& FourBitByte(Transcript& expected, std::uint8_t byte, std::uint8_t rsBefore,
                         std::uint8_t rs) {
-    Nibble(expected, byte >> 4, rsBefore, rs, 1);
-    return Nibble(expected, byte & 0x0F, rs, rs, 40);
+    Nibble(expected, byte >> 4, rsBefore, rs, 40, 1, 1);
+    return Nibble(expected, byte & 0x0F, rs, rs, 1, 1, 40);
 }
 
 TEST(CableBus, TheFourBitBusSendsEachByteAsTwoNibblesHighFirst) {
@@ -113,10 +115,10 @@ TEST(CableBus, TheFourBitGreetingStartsWithTheInitialisationByInstruction) {
     // Power-up: E low on the data register, pin 16 low then high on the control register.
     expected.Data(0x00).Control(0x0B).Wait(25000).Data(0x00).Control(0x0F).Wait(25000);
     // 0x3 three times, 4.1 ms after the first and 100 us after the second, then 0x2.
-    Nibble(expected, 0x3, 0, 0, 40).Wait(4100);
-    Nibble(expected, 0x3, 0, 0, 40).Wait(100);
-    Nibble(expected, 0x3, 0, 0, 40);
-    Nibble(expected, 0x2, 0, 0, 40);
+    Nibble(expected, 0x3, 0, 0, 40, 40, 40).Wait(4100);
+    Nibble(expected, 0x3, 0, 0, 40, 40, 40).Wait(100);
+    Nibble(expected, 0x3, 0, 0, 40, 40, 40);
+    Nibble(expected, 0x2, 0, 0, 40, 40, 40);
     // Function set with DL=0, then the greeting as on the 8-bit bus.
     for (const std::uint8_t instruction : {0x28, 0x0E, 0x06, 0x01}) {
         FourBitByte(expected, instruction, 0, 0);
