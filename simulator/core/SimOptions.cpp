@@ -48,6 +48,18 @@ Wrong SizeError(const module::ModuleOptions& options) {
     return what;
 }
 
+std::string FaultHelp() {
+    std::string text = "make the module one with this fault, to see what it shows and what a "
+                       "program reads of it (give it again for more than one):\n";
+    for (const module::FaultForm& form : module::FaultForms()) {
+        std::string name(form.form);
+        name.resize(14, ' ');
+        text += "  " + name + std::string(form.about) + "\n";
+    }
+    text.pop_back();
+    return text;
+}
+
 commandline::CommandForm PanelForm(std::vector<commandline::OptionGroup> groups) {
     return {
         "veldrin-sim",
@@ -150,6 +162,18 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                                   std::to_string(module::HighestOscillatorKhz) + " kHz";
                        }
                        module.oscillatorKhz = *khz;
+                       return std::nullopt;
+                   }},
+            Option{"--fault",
+                   "KIND",
+                   {},
+                   FaultHelp(),
+                   [&module](const std::string& value) -> Wrong {
+                       const module::FaultChoice choice = module::ParseFault(value);
+                       if (!choice.fault) {
+                           return "--fault " + value + ": " + choice.error;
+                       }
+                       module.faults.push_back(*choice.fault);
                        return std::nullopt;
                    }},
             Option{"--rom",
