@@ -71,14 +71,17 @@ public:
     // busy flag (bit 7) and the address counter, at data the RAM at the
     // address counter, which then moves on.
     [[nodiscard]] std::uint8_t ReadByte(RegisterSelect registerSelect);
-    // Reads the busy flag until it is clear, from right after the strobe
+    // Reads the busy flag until it is clear, from right after the fall of E
     // that set it; raises BusyFlagStuck after BusyLimitUs. How long it was
-    // seen set.
+    // seen set, in counter ticks since the wait began (each reading's moment
+    // taken a bus cycle's wait before it).
     struct BusyTime {
-        std::int64_t lastSetTicks = -1;   // since the wait began, the last reading of it set
+        std::int64_t lastSetTicks = -1;   // the last reading of it set; -1 for none
         std::int64_t firstClearTicks = 0; // the first reading of it clear
     };
     BusyTime WaitWhileBusy();
+    // That of the last wait on the busy flag, the strobes' own included.
+    [[nodiscard]] const BusyTime& LastBusyTime() const { return lastBusyTime_; }
     // Whether the port turns its data lines to input, with E low so that no
     // module drives them: a port that cannot (set to output only, SPP, in
     // the BIOS setup) reads back two different bytes as it was given them.
@@ -143,6 +146,7 @@ private:
     std::optional<std::uint8_t> controlWritten_;
     PortReader* reader_ = nullptr;
     bool waitOnBusyFlag_ = false;
+    BusyTime lastBusyTime_;
 };
 
 } // namespace veldrin

@@ -207,23 +207,25 @@ std::uint8_t DisplayDriver::ReadByte(RegisterSelect registerSelect) {
 
 DisplayDriver::BusyTime DisplayDriver::WaitWhileBusy() {
     static_cast<void>(Reader());
+    const double limit =
+        WaitTargetTicks(static_cast<double>(BusyLimitUs), static_cast<double>(CounterFrequency));
+    // From E's fall, which set the flag.
+    std::int64_t start = 0;
+    counter_.QueryPerformanceCounter(&start);
     DelayMicroseconds(CycleDelayUs); // data and RS held after E's fall, tH and tAH
     TurnDataLines(true, RegisterSelect::Instruction);
     DelayMicroseconds(CycleDelayUs); // tAS
-    const double limit =
-        WaitTargetTicks(static_cast<double>(BusyLimitUs), static_cast<double>(CounterFrequency));
-    std::int64_t start = 0;
-    counter_.QueryPerformanceCounter(&start);
     BusyTime time;
     for (;;) {
+        // The moment of the reading, a bus cycle's wait before it.
+        std::int64_t now = 0;
+        counter_.QueryPerformanceCounter(&now);
         std::uint8_t byte = ReadCycle();
         if (wiring_.FourBit()) {
             // The second half, the address counter's low bits, keeps the
             // nibbles paired.
             static_cast<void>(ReadCycle());
         }
-        std::int64_t now = 0;
-        counter_.QueryPerformanceCounter(&now);
         if ((byte & BusyFlag) == 0) {
             time.firstClearTicks = now - start;
             break;
@@ -235,6 +237,7 @@ DisplayDriver::BusyTime DisplayDriver::WaitWhileBusy() {
         }
     }
     TurnDataLines(false, RegisterSelect::Instruction);
+    lastBusyTime_ = time;
     return time;
 }
 

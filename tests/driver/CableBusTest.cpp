@@ -162,15 +162,16 @@ TEST(CableBus, WithTheBusyFlagClearWaitsUntilTheFlagFallsInsteadOfItsFixedWaits)
     fixture.driver.ClearDisplay();
 
     expected.Data(0x01).Wait(40).Control(0x0B).Wait(40).Control(0x0A).Wait(40).Control(0x0B);
-    // Hold, turn the lines, set-up, then a reading of the counter: the wait's start.
-    expected.Wait(1).Control(WinampReadRest).Wait(1).Ticks(1);
+    // A reading of the counter, the wait's start; hold, turn the lines, set-up.
+    expected.Ticks(1).Wait(1).Control(WinampReadRest).Wait(1);
+    // Each cycle after a reading of the counter, its moment.
     for (const std::uint8_t answer : {0x80, 0x80, 0x00}) {
-        expected.Control(WinampReadPulse)
+        expected.Ticks(1)
+            .Control(WinampReadPulse)
             .Wait(1)
             .Read(DataPort, answer)
             .Control(WinampReadRest)
-            .Wait(1)
-            .Ticks(1);
+            .Wait(1);
     }
     // The lines back to output, and no settling wait after Clear.
     expected.Control(WinampWriteRest);
