@@ -94,11 +94,21 @@ struct Diagnosis {
     std::size_t differences = 0;
 };
 
+// The readings of a module with these faults, started quietly and after a
+// ppdev claim: whichever comes nearer to what was seen.
+Readings NearestReadings(const Wiring& wiring, const std::vector<module::ModuleFault>& faults,
+                         const Readings& seen) {
+    SimulatedModule quiet(wiring, faults);
+    const Readings fromQuiet = ReadModule(quiet.Driver());
+    SimulatedModule claimed(wiring, faults, SimulatedModule::Start::AfterClaim);
+    const Readings fromClaim = ReadModule(claimed.Driver());
+    return fromClaim.Differences(seen) < fromQuiet.Differences(seen) ? fromClaim : fromQuiet;
+}
+
 Diagnosis Diagnose(const Wiring& wiring, const Readings& seen) {
     Diagnosis best{{}, seen.Count() + 1};
     for (const module::ModuleFault& fault : CandidateFaults(wiring)) {
-        SimulatedModule candidate(wiring, {fault});
-        const std::size_t differences = ReadModule(candidate.Driver()).Differences(seen);
+        const std::size_t differences = NearestReadings(wiring, {fault}, seen).Differences(seen);
         if (differences < best.differences) {
             best = {{fault}, differences};
         } else if (differences == best.differences) {
@@ -220,8 +230,7 @@ CheckVerdict CheckModule(DisplayDriver& driver, const CheckSettings& settings, c
     print("ok: the port turns its data lines to input, so the module can be read.");
 
     const Readings seen = ReadModule(driver);
-    SimulatedModule working(wiring, {});
-    const Readings due = ReadModule(working.Driver());
+    const Readings due = NearestReadings(wiring, {}, seen);
     PrintReadings(seen, due, print);
     const bool answersRight = seen == due;
     bool works = answersRight;

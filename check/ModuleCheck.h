@@ -27,7 +27,8 @@ enum class CheckVerdict { Works, Fault };
 // whether the module answers, each data line through the CGRAM, the address
 // counter's steps, all as one fixed sequence of writes and reads; where the
 // readings are not those of a working module, the single faults that give
-// the same readings on the emulated module are named. A working module's
+// the same readings on the emulated module (started as the driver leaves the
+// port, or after a ppdev claim) are named. A working module's
 // Clear display is then timed on the busy flag. On a cable without R/W, and
 // after every check, the glass shows the test pattern; without R/W the lines
 // say what a working module shows and what each fault makes of it.

@@ -15,6 +15,8 @@ constexpr std::int64_t NsPerTick = 1000; // a microsecond at each reading
 // wired to a running PC is.
 constexpr std::int64_t PoweredBeforeNs = 100'000'000;
 constexpr std::uint8_t FullDotRow = 0x1F;
+// What PPCLAIM restores on a new ppdev handle's control register.
+constexpr std::uint8_t ClaimedControl = 0x0C;
 constexpr std::uint8_t CgramCodes = 0x10;
 
 class StepCounter final : public HighResolutionCounter {
@@ -74,12 +76,15 @@ module::ModuleOptions OptionsFor(const Wiring& wiring, std::vector<module::Modul
 } // namespace
 
 struct SimulatedModule::Parts {
-    Parts(const Wiring& wiring, std::vector<module::ModuleFault> faults)
+    Parts(const Wiring& wiring, std::vector<module::ModuleFault> faults, Start start)
         : module(counter, OptionsFor(wiring, std::move(faults))),
           link(module.ProgramPort(), counter),
           driver(link, counter, std::make_unique<Windows1252CharacterSet>(),
                  std::make_unique<NoClock>()) {
         PrepareForCheck(driver, counter, wiring, link);
+        if (start == Start::AfterClaim) {
+            link.PortOut(ControlPort, ClaimedControl);
+        }
     }
 
     StepCounter counter;
@@ -88,8 +93,9 @@ struct SimulatedModule::Parts {
     DisplayDriver driver;
 };
 
-SimulatedModule::SimulatedModule(const Wiring& wiring, std::vector<module::ModuleFault> faults)
-    : parts_(std::make_unique<Parts>(wiring, std::move(faults))) {}
+SimulatedModule::SimulatedModule(const Wiring& wiring, std::vector<module::ModuleFault> faults,
+                                 Start start)
+    : parts_(std::make_unique<Parts>(wiring, std::move(faults), start)) {}
 
 SimulatedModule::~SimulatedModule() = default;
 

@@ -18,7 +18,13 @@ namespace veldrin::check {
 // after it.
 class SimulatedModule {
 public:
-    SimulatedModule(const Wiring& wiring, std::vector<module::ModuleFault> faults);
+    // How the port starts: as the driver leaves it, or as the kernel's ppdev
+    // claim of a new handle does, control 0x0C (E high on most cables, R/W
+    // high on some) before the first write.
+    enum class Start { Quiet, AfterClaim };
+
+    SimulatedModule(const Wiring& wiring, std::vector<module::ModuleFault> faults,
+                    Start start = Start::Quiet);
     ~SimulatedModule();
     SimulatedModule(const SimulatedModule&) = delete;
     SimulatedModule& operator=(const SimulatedModule&) = delete;
