@@ -7,6 +7,7 @@
 
 #include "driver/LoadTiming.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -21,6 +22,9 @@ using Print = std::function<void(const std::string&)>;
 constexpr double ClearUsAt270Khz = 1520.0;
 constexpr double DatasheetKhz = 270.0;
 constexpr std::uint8_t ClearDisplayInstruction = 0x01;
+// Readings of the busy flag closer together than this share of the time
+// give that time as one figure.
+constexpr double NarrowSpan = 0.1;
 
 std::string Hex(std::uint8_t value) {
     char text[8];
@@ -126,16 +130,26 @@ bool TimeClear(DisplayDriver& driver, const CheckSettings& settings, const Print
     driver.WriteInstruction(ClearDisplayInstruction);
     const DisplayDriver::BusyTime busy = driver.LastBusyTime();
     const double usPerTick = 1e6 / static_cast<double>(driver.CounterFrequency);
-    const double lastSetUs = static_cast<double>(busy.lastSetTicks) * usPerTick;
-    const double clearUs =
-        static_cast<double>(busy.lastSetTicks + busy.firstClearTicks) / 2 * usPerTick;
-    const double khz = DatasheetKhz * ClearUsAt270Khz / clearUs;
+    const double lastSetUs = std::max(0.0, static_cast<double>(busy.lastSetTicks) * usPerTick);
+    const double firstClearUs = static_cast<double>(busy.firstClearTicks) * usPerTick;
+    const auto khzFor = [](double us) { return DatasheetKhz * ClearUsAt270Khz / us; };
     // The panel's fixed waits from E's fall to the next E's rise.
     const double allowedUs = 3.0 * LoadTiming.StrobeDelayUs + LoadTiming.SettleDelayUs;
-    const std::string measured = "Clear display kept the busy flag set for about " +
-                                 Fixed(clearUs / 1000, 2) +
-                                 " ms: the module's oscillator runs at about " + Fixed(khz, 0) +
-                                 " kHz (the datasheet's is 270 kHz)";
+    // The flag fell between the two readings; where they lie far apart (a
+    // slow port, a busy machine) the time is given as that span.
+    const bool narrow = firstClearUs - lastSetUs <= NarrowSpan * firstClearUs;
+    const double clearUs = (lastSetUs + firstClearUs) / 2;
+    const std::string measured =
+        narrow ? "Clear display kept the busy flag set for about " + Fixed(clearUs / 1000, 2) +
+                     " ms: the module's oscillator runs at about " + Fixed(khzFor(clearUs), 0) +
+                     " kHz (the datasheet's is 270 kHz)"
+               : "Clear display kept the busy flag set for between " + Fixed(lastSetUs / 1000, 2) +
+                     " and " + Fixed(firstClearUs / 1000, 2) +
+                     " ms (the readings came that far apart): the module's oscillator runs at " +
+                     (lastSetUs > 0 ? "between " + Fixed(khzFor(firstClearUs), 0) + " and " +
+                                          Fixed(khzFor(lastSetUs), 0) + " kHz"
+                                    : "at least " + Fixed(khzFor(firstClearUs), 0) + " kHz") +
+                     " (the datasheet's is 270 kHz)";
     if (busy.lastSetTicks < 0 || lastSetUs <= allowedUs) {
         print("ok: " + measured + "; the panel's fixed " +
               Fixed(LoadTiming.SettleDelayUs / 1000.0, 2) + " ms after it suffices.");

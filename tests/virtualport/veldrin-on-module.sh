@@ -76,7 +76,7 @@ scenario_CheckOnCablesWithRw() {
             expect "works-$wiring" out "ok: the port turns its data lines to input"
             expect "works-$wiring" out "ok: each data line reads back as written"
             expect "works-$wiring" out "ok: the address counter steps as written"
-            expect "works-$wiring" out "ok: Clear display kept the busy flag set for about 1."
+            expect "works-$wiring" out "ok: Clear display kept the busy flag set for "
             expect "works-$wiring" out "Result: the module works on this cable"
             refuse "works-$wiring" out "fault:"
             expect_pattern "works-$wiring"
@@ -174,12 +174,12 @@ scenario_CheckNamesEachFaultOnFourBits() {
 scenario_CheckOnASlowModule() {
     if check slow 1 winamp --oscillator 150; then
         expect slow out "ok: each data line reads back as written"
-        expect slow out "fault: Clear display kept the busy flag set for about 2."
+        expect slow out "fault: Clear display kept the busy flag set for "
         expect slow out "Start the panel with --busy-flag"
         expect slow out "Result: the module works on this cable, but too slowly for the panel's fixed waits"
     fi
     if check slow-busy 0 winamp --oscillator 150 -- --busy-flag; then
-        expect slow-busy out "note: Clear display kept the busy flag set for about 2."
+        expect slow-busy out "note: Clear display kept the busy flag set for "
         expect slow-busy out "Result: the module works on this cable"
     fi
 }
