@@ -8,7 +8,7 @@
 # the module's reports and the summary on standard error.
 #
 # Usage: veldrin-on-module.sh --list
-#        veldrin-on-module.sh SCENARIO VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR VELDRIN
+#        veldrin-on-module.sh SCENARIO VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR VELDRIN CHECK-PAGE
 set -uo pipefail
 
 . "$(dirname "$0")/../support/checks.sh"
@@ -25,6 +25,7 @@ trap cleanup EXIT
 
 setup() {
     local sim=$1 library=$2 library_dir=$3 veldrin=$4
+    page=$5
     work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
     mkdir "$work/programs"
@@ -235,6 +236,43 @@ scenario_BusyFlagOnASlowModule() {
     expect slow-fixed err "a real module ignores it"
     greet slow-busy "|Initialized     |" --wiring winamp --oscillator 150 -- ./veldrin --wiring winamp --busy-flag
     expect_greeting slow-busy
+}
+
+# docs/check.md's gallery and pattern say what the check says: each row's
+# lines for its module (the figures of a timing aside), and the lines on
+# Veldrin's own cable word for word.
+scenario_TheGuideSaysWhatTheCheckSays() {
+    local row given said name=0
+    while IFS= read -r row; do
+        given=$(sed -n 's/^| !\[[^]]*\]([^)]*)<br>.* (`\(.*\)`) | .* |$/\1/p' <<<"$row")
+        said=$(sed -n 's/^| [^|]* | \(.*\) |$/\1/p' <<<"$row" | sed 's/<br>/\n/g; s/\\|/|/g')
+        [ "$given" = "no fault" ] && given=
+        name=$((name + 1))
+        local status=1
+        grep -q '^Result: the module works on this cable;' <<<"$said" && status=0
+        # shellcheck disable=SC2086 # the options are words
+        if check "guide-$name" "$status" winamp $given; then
+            while IFS= read -r line; do
+                local digitless=${line//[0-9]/#}
+                # How close the readings of Clear's busy flag came depends on
+                # the machine: from the verdict on.
+                case $line in *"Clear display kept the busy flag set"*) digitless="; the panel's fixed${digitless#*; the panel\'s fixed}" ;; esac
+                if grep -v '^|' "$work/guide-$name.out" | sed 's/[0-9]/#/g' | grep -qF -- "$digitless"; then
+                    echo "ok: guide-$name ($given): ${line:0:60}..."
+                else
+                    fail "guide-$name ($given): the check does not say: $line"
+                    show "guide-$name"
+                fi
+            done <<<"$said"
+        fi
+    done < <(grep '^| !\[' "$page")
+    [ "$name" -ge 10 ] || fail "the guide's gallery has $name rows"
+
+    if check guide-pattern 0 veldrin; then
+        diff <(sed -n '/^<!-- pattern:/,/^<!-- end of pattern/p' "$page" | sed '1,2d;$d; s/^    //') \
+            <(grep -v '^|' "$work/guide-pattern.out") ||
+            fail "the guide's pattern block is not what the check prints on Veldrin's cable"
+    fi
 }
 
 run_scenario "$@"
