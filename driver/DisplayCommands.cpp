@@ -9,13 +9,24 @@ namespace veldrin {
 
 namespace {
 
-// HD44780 instructions on the 8-bit bus.
+// HD44780 instructions. Function set is 0 0 1 DL N F x x: DL the bus width
+// (1 eight bits, 0 four), N two lines, F the 5x10 font.
 constexpr std::uint8_t FunctionSet8BitTwoLines5x8 = 0x38;
+constexpr std::uint8_t FunctionSet4BitTwoLines5x8 = 0x28;
 constexpr std::uint8_t DisplayOnCursorOnBlinkOff = 0x0E;
 constexpr std::uint8_t EntryModeIncrementNoShift = 0x06;
 constexpr std::uint8_t ClearDisplayInstruction = 0x01;
 constexpr std::uint8_t ReturnHomeInstruction = 0x02;
 constexpr std::uint8_t SetDdramAddressLineTwo = 0xC0; // DDRAM address 0x40
+
+// The datasheet's initialisation by instruction on the 4-bit bus: function
+// set's high nibble with DL=1 three times, whatever bus width the controller
+// was left in, then with DL=0, each as one E cycle.
+constexpr std::uint8_t InitEightBitNibble = 0x3;
+constexpr std::uint8_t InitFourBitNibble = 0x2;
+// After the first nibble: more than 4.1 ms; after the second: more than 100 us.
+constexpr std::int32_t InitFirstWaitUs = 4100;
+constexpr std::int32_t InitSecondWaitUs = 100;
 
 constexpr std::int32_t Int16Max = std::numeric_limits<std::int16_t>::max();
 
@@ -35,11 +46,40 @@ void DisplayDriver::InitializeDisplay() {
     // Power-up: E held low (pin 16 low too) for a whole wait, then the
     // instruction rest level for another, so the module has been powered well
     // beyond its 15 ms before the first instruction arrives.
-    port_.PortOut(ControlPort, ControlPark);
+    LineLevels rest = lines_;
+    rest.enable = false;
+    rest.enable2 = false;
+    rest.registerSelect = RegisterSelect::Instruction;
+    rest.read = false;
+    rest.dataLinesIn = false;
+    rest.running = false;
+    RegisterSet strobes =
+        RegistersCarrying(wiring_, {ModuleLine::E, ModuleLine::E2, ModuleLine::RS, ModuleLine::RW});
+    strobes.control = true; // pin 16's level, where no module line is on it
+    Drive(rest, strobes);
     DelayMicroseconds(PowerUpDelayUs);
-    port_.PortOut(ControlPort, ControlInstructionRest);
+    rest.running = true;
+    Drive(rest, strobes);
     DelayMicroseconds(PowerUpDelayUs);
-    WriteInstruction(FunctionSet8BitTwoLines5x8);
+    if (waitOnBusyFlag_ && !DataLinesTurnToInput()) {
+        throw PortCannotRead(
+            "The port does not turn its data lines to input, so the busy flag cannot be read: "
+            "it read back what it was given. Set the port to bidirectional (PS/2), EPP or ECP "
+            "in the BIOS setup, or start without --busy-flag to keep the fixed waits.");
+    }
+    if (wiring_.FourBit()) {
+        // The busy flag cannot be read before the bus width is set: these
+        // keep their fixed waits.
+        WriteNibble(InitEightBitNibble);
+        DelayMicroseconds(InitFirstWaitUs);
+        WriteNibble(InitEightBitNibble);
+        DelayMicroseconds(InitSecondWaitUs);
+        WriteNibble(InitEightBitNibble);
+        WriteNibble(InitFourBitNibble);
+        WriteInstruction(FunctionSet4BitTwoLines5x8);
+    } else {
+        WriteInstruction(FunctionSet8BitTwoLines5x8);
+    }
     WriteInstruction(DisplayOnCursorOnBlinkOff);
     WriteInstruction(EntryModeIncrementNoShift);
     ClearDisplay();
@@ -91,15 +131,22 @@ void DisplayDriver::MoveToLineTwo() {
 }
 
 // Clear display and Return home run for 1.52 ms at 270 kHz (1.64 ms at
-// 250 kHz), far longer than the strobe's closing wait covers.
+// 250 kHz), far longer than the strobe's closing wait covers; the busy flag,
+// where it is read, has been waited on already.
+void DisplayDriver::SettleAfterClearOrHome() {
+    if (!waitOnBusyFlag_) {
+        DelayMicroseconds(SettleDelayUs);
+    }
+}
+
 void DisplayDriver::ReturnHome() {
     WriteInstruction(ReturnHomeInstruction);
-    DelayMicroseconds(SettleDelayUs);
+    SettleAfterClearOrHome();
 }
 
 void DisplayDriver::ClearDisplay() {
     WriteInstruction(ClearDisplayInstruction);
-    DelayMicroseconds(SettleDelayUs);
+    SettleAfterClearOrHome();
 }
 
 void DisplayDriver::ShowTimeAndDate() {

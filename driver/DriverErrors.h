@@ -20,4 +20,19 @@ public:
     explicit FloatingPointError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The module's busy flag stayed set for longer than any instruction takes:
+// nothing answers the reads as the cable says it should. The text names the
+// likely causes and what to do.
+class BusyFlagStuck : public std::runtime_error {
+public:
+    explicit BusyFlagStuck(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The port reads back what it was given with its data lines turned to input:
+// it cannot read the module (an output-only port).
+class PortCannotRead : public std::runtime_error {
+public:
+    explicit PortCannotRead(const std::string& what) : std::runtime_error(what) {}
+};
+
 } // namespace veldrin

@@ -8,6 +8,8 @@ void PrepareDriver(DisplayDriver& driver, HighResolutionCounter& counter,
     driver.StrobeDelayUs = timing.StrobeDelayUs;
     driver.SettleDelayUs = timing.SettleDelayUs;
     driver.PowerUpDelayUs = timing.PowerUpDelayUs;
+    driver.CycleDelayUs = timing.CycleDelayUs;
+    driver.BusyLimitUs = timing.BusyLimitUs;
 }
 
 } // namespace veldrin

@@ -6,7 +6,7 @@
 
 namespace veldrin {
 
-// The three waits the panel sets at load, in microseconds. Every caller that
+// The waits the panel sets at load, in microseconds. Every caller that
 // prepares a driver as the panel does, and every bound worked out from them,
 // takes them from here.
 struct TimingSettings {
@@ -19,13 +19,21 @@ struct TimingSettings {
     // Waited twice before the first instruction: more than the 40 ms a module
     // powered from 2.7 V needs.
     std::int32_t PowerUpDelayUs = 25000;
+    // Each wait of a bus cycle that the controller executes nothing for (the
+    // first nibble of a byte on the 4-bit bus, a read): above every figure
+    // of the cycle, the 1000 ns of tcycE at 2.7 V the longest.
+    std::int16_t CycleDelayUs = 1;
+    // How long the busy flag may stay set, where the driver waits on it:
+    // beyond the longest instruction on the slowest clock (Clear display,
+    // 1.52 ms at 270 kHz, 4.1 ms at 100 kHz).
+    std::int32_t BusyLimitUs = 10000;
 };
 
 inline constexpr TimingSettings LoadTiming{};
 
 // What the panel's load does before the first display operation: reads the
 // counter's frequency into the driver (its success report is not examined:
-// every counter in use reports one) and sets the three waits.
+// every counter in use reports one) and sets the waits.
 void PrepareDriver(DisplayDriver& driver, HighResolutionCounter& counter,
                    const TimingSettings& timing = LoadTiming);
 

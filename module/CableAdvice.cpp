@@ -1,6 +1,6 @@
 #include "module/CableAdvice.h"
 
-#include "module/WiringPresets.h"
+#include "driver/WiringPresets.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/Wiring.h"
+#include "driver/Wiring.h"
 
 #include <cstdint>
 #include <optional>

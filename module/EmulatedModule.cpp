@@ -2,6 +2,7 @@
 
 #include "module/BusInterface.h"
 #include "module/CableAdvice.h"
+#include "module/CableLines.h"
 #include "module/EmulatedPort.h"
 #include "module/PinTrace.h"
 #include "module/PrintedCharacter.h"
@@ -54,9 +55,11 @@ DdramViewport ViewportFor(const ModuleOptions& options) {
 
 } // namespace
 
-// The three layers in the order a port write passes through them: the port
-// turns registers into pins, the cable (wiring) pins into module lines, and
+// The layers in the order a port write passes through them: the port turns
+// registers into pins, the cable (wiring) pins into module lines, the faulty
+// wires (where the module has a fault) into what the controllers take, and
 // each controller's bus interface judges the timing and runs what it takes.
+// What the controllers drive goes back through the wires and the cable.
 struct EmulatedModule::Parts final : ModuleSide {
     Parts(HighResolutionCounter& counter, const ModuleOptions& chosen)
         : options(Checked(chosen)), viewport(ViewportFor(options)), port(counter, *this),
@@ -86,7 +89,7 @@ struct EmulatedModule::Parts final : ModuleSide {
         const bool pinsMoved = pins != last;
         last = pins;
         lastNs = timeNs;
-        const BusLines lines = LinesOn(options.wiring, pins);
+        const BusLines lines = wires.Taken(LinesOn(options.wiring, pins));
         bool changed = false;
         bool claimStrobes = false;
         for (std::size_t i = 0; i < controllers.size(); ++i) {
@@ -125,16 +128,20 @@ struct EmulatedModule::Parts final : ModuleSide {
     }
 
     DrivenPins DrivenAt(std::int64_t timeNs) override {
-        DrivenPins driven;
+        std::optional<std::uint8_t> byte;
         for (BusInterface& controller : controllers) {
-            if (const auto byte = controller.DrivenAt(timeNs)) {
-                for (int bit = 0; bit < DataLines; ++bit) {
-                    if (const auto pin = options.wiring.PinOf(DataLine(bit))) {
-                        driven.driven |= 1U << *pin;
-                        if ((*byte >> bit) & 1) {
-                            driven.high |= 1U << *pin;
-                        }
-                    }
+            if (const auto own = controller.DrivenAt(timeNs)) {
+                byte = static_cast<std::uint8_t>(byte.value_or(0) | *own);
+            }
+        }
+        const DrivenLines lines = wires.Driven(byte);
+        DrivenPins driven;
+        for (int bit = 0; bit < DataLines; ++bit) {
+            const auto pin = options.wiring.PinOf(DataLine(bit));
+            if (pin && ((lines.driven >> bit) & 1) != 0) {
+                driven.driven |= 1U << *pin;
+                if ((lines.high >> bit) & 1) {
+                    driven.high |= 1U << *pin;
                 }
             }
         }
@@ -245,6 +252,7 @@ struct EmulatedModule::Parts final : ModuleSide {
     }
 
     ModuleOptions options;
+    FaultyWires wires{options.faults};
     DdramViewport viewport;
     std::vector<BusInterface> controllers;
     std::size_t active = 0; // the controller that last changed
@@ -338,8 +346,12 @@ bool EmulatedModule::LargeFontShown(int row) const {
 }
 
 bool EmulatedModule::ShowsPowerOnBlock(int row, int column) const {
-    return StateOfRow(row).Uninitialised() &&
+    return Powered() && StateOfRow(row).Uninitialised() &&
            parts_->viewport.ShowsLineOne(parts_->RowWithin(row), column);
+}
+
+bool EmulatedModule::Powered() const {
+    return parts_->wires.ModulePowered();
 }
 
 const TimingReports& EmulatedModule::Reports() const {

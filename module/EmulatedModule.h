@@ -85,6 +85,9 @@ public:
     // (see ControllerState::Uninitialised): the cells of its controller's
     // line one, as on real glass with the contrast set.
     [[nodiscard]] bool ShowsPowerOnBlock(int row, int column) const;
+    // Whether a module with power is on the cable (see ModuleFault): else
+    // the glass shows nothing at all.
+    [[nodiscard]] bool Powered() const;
 
     // Every report of the module's bus (see TimingReports), and the ones kept
     // whole, in the order they came.

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "module/CharacterRom.h"
+#include "module/ModuleFault.h"
 #include "module/ModuleSizes.h"
-#include "module/Wiring.h"
-#include "module/WiringPresets.h"
+
+#include "driver/WiringPresets.h"
 
 namespace veldrin::module {
 
@@ -14,7 +15,8 @@ inline constexpr int LowestOscillatorKhz = 100;
 inline constexpr int HighestOscillatorKhz = 1000;
 
 // What the simulated module is: how wide, how many lines, which character
-// ROM its controller carries, the cable to the port and the oscillator.
+// ROM its controller carries, the cable to the port, the oscillator, and
+// what is wrong with it.
 struct ModuleOptions {
     int columns = 16; // with lines, a size of ModuleSizes
     CharacterRomVariant rom = CharacterRomVariant::A00;
@@ -24,6 +26,8 @@ struct ModuleOptions {
     // A 16x1 module addressed as 8x2 (Addressing::SplitLine): columns 8-15
     // show the second line.
     bool splitLine = false;
+    // None on a module that works.
+    std::vector<ModuleFault> faults{};
 };
 
 [[nodiscard]] constexpr bool IsValidOscillator(int khz) {

@@ -1,5 +1,7 @@
 #include "module/PinTrace.h"
 
+#include "module/CableLines.h"
+
 #include <array>
 #include <string>
 #include <string_view>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "module/PinLevels.h"
-#include "module/Wiring.h"
+
+#include "driver/Wiring.h"
 
 #include <cstdint>
 #include <ostream>

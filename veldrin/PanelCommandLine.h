@@ -2,6 +2,8 @@
 
 #include "commandline/OptionReader.h"
 
+#include "driver/WiringPresets.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,11 +16,16 @@ namespace veldrin {
 // (0xD010), its data register there and its control register at base + 2.
 enum class PortNaming { LinuxDevice, WindowsBaseAddress };
 
-// The panel's options: only which port it drives. Without --port the first
-// parallel port serves, as it always has.
+// The panel's options: which port it drives (without --port the first
+// parallel port), the cable to the module (Veldrin's own without --wiring),
+// whether it waits on the busy flag instead of its fixed waits, and whether
+// it checks the module without a window instead of opening the panel.
 struct PanelOptions {
     std::optional<std::string> device;        // LinuxDevice
     std::optional<std::uint16_t> baseAddress; // WindowsBaseAddress
+    Wiring wiring = VeldrinWiring();
+    bool busyFlag = false;
+    bool check = false;
 };
 
 // The outcome of reading the command line: options to run with, or an exit
@@ -34,7 +41,8 @@ struct PanelCommandLine {
 using commandline::BadOptionExitStatus;
 
 // Reads the arguments after the program's name: --port VALUE (also
-// --port=VALUE), --help (-h) and --version.
+// --port=VALUE), --wiring NAME|MAP as veldrin-sim takes it, --busy-flag
+// (only on a cable that can read), --check, --help (-h) and --version.
 [[nodiscard]] PanelCommandLine ParsePanelCommandLine(const std::vector<std::string>& arguments,
                                                      PortNaming naming);
 

@@ -1,3 +1,4 @@
+#include "veldrin/CheckRun.h"
 #include "veldrin/PanelCommandLine.h"
 
 #include "panel/qt/DisplayLossWatch.h"
@@ -14,7 +15,8 @@
 #include <csignal>
 #include <iostream>
 
-// veldrin [--port DEVICE]: without arguments, /dev/parport0.
+// veldrin [--port DEVICE] [--wiring NAME|MAP] [--busy-flag] [--check]:
+// without arguments, the panel on /dev/parport0 over Veldrin's own cable.
 int main(int argc, char* argv[]) {
     veldrin::OpenNullOnClosedStandardDescriptors();
     // A standard error whose reader has gone (a closed pipe) makes a message
@@ -29,14 +31,31 @@ int main(int argc, char* argv[]) {
         (commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message << std::flush;
         return commandLine.exitStatus;
     }
+    const veldrin::PanelOptions& options = *commandLine.options;
+    const std::string device = options.device.value_or(veldrin::PpdevPortWriter::FirstParallelPort);
+    const auto closing = [&closingSignals] { return closingSignals.Arrived(); };
+    if (options.check) {
+        // No window: the findings go to standard output as they come.
+        veldrin::PpdevPortWriter port(device);
+        port.StopClaimingWhen(closing);
+        veldrin::MonotonicCounter counter;
+        return veldrin::RunCheck(
+            port, port, counter, veldrin::PlatformClockAndCharacterSet(), options, device, closing,
+            [](const std::string& line) { std::cout << line << std::endl; },
+            [](const std::string& line) { std::cerr << line << std::endl; });
+    }
     int qtArgc = 1; // the command line is the panel's own: Qt sees none of it
     const auto application = veldrin::StartApplication(qtArgc, argv, "veldrin");
     QGuiApplication::setDesktopFileName(QStringLiteral("veldrin"));
-    veldrin::PpdevPortWriter port(
-        commandLine.options->device.value_or(veldrin::PpdevPortWriter::FirstParallelPort));
-    port.StopClaimingWhen([&closingSignals] { return closingSignals.Arrived(); });
+    veldrin::PpdevPortWriter port(device);
+    port.StopClaimingWhen(closing);
     veldrin::MonotonicCounter counter;
     veldrin::frmMain window(port, counter, veldrin::PlatformClockAndCharacterSet());
+    window.Driver().UseCable(options.wiring);
+    if (options.busyFlag) {
+        window.Driver().ReadThrough(port);
+        window.Driver().WaitOnBusyFlag();
+    }
     const veldrin::SignalCloser closer({closingSignals.Descriptor(),
                                         [&closingSignals] { return closingSignals.Arrived(); },
                                         [&closingSignals] { closingSignals.Take(); }},

@@ -14,7 +14,10 @@ PanelCore::PanelCore(PortWriter& port, HighResolutionCounter& counter, FatalErro
                      std::unique_ptr<const CharacterSet> characterSet)
     : counter_(counter), port_(port),
       driver_(port_, counter, std::move(characterSet), std::move(clock)),
-      fatalError_(std::move(fatalError)) {}
+      fatalError_(std::move(fatalError)) {
+    // The driver knows where the cable puts E.
+    port_.EnablesLowWhen([this] { return driver_.EnablesLow(); });
+}
 
 void PanelCore::Load(const std::function<void(std::u32string_view text)>& setText) {
     Run("initialising the display at start-up", [&] {

@@ -13,7 +13,8 @@ constexpr std::uint8_t EnableLowBit = 0x01;
 } // namespace
 
 void StoppablePort::PortOut(std::uint16_t port, std::uint8_t value) {
-    if (!parking_ && (!written_ || enableLow_) && StopRequested()) {
+    const bool enablesLow = enablesLow_ ? enablesLow_() : enableLow_;
+    if (!parking_ && (!written_ || enablesLow) && StopRequested()) {
         throw OperationStopped();
     }
     port_.PortOut(port, value);

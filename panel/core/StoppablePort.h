@@ -18,6 +18,9 @@ public:
     explicit StoppablePort(PortWriter& port) : port_(port) {}
 
     void StopWhen(std::function<bool()> requested) { stopRequested_ = std::move(requested); }
+    // Whether every enable stands low as last written, which the cable
+    // decides; without it, control bit 0 (pin 1 low, E on Veldrin's cable).
+    void EnablesLowWhen(std::function<bool()> enablesLow) { enablesLow_ = std::move(enablesLow); }
     // From now on writes go through whatever was requested: the parking's.
     void Parking() { parking_ = true; }
 
@@ -29,6 +32,7 @@ public:
 private:
     PortWriter& port_;
     std::function<bool()> stopRequested_;
+    std::function<bool()> enablesLow_;
     bool parking_ = false;
     bool written_ = false;
     // The claim of a ppdev port leaves E high until the first control write.

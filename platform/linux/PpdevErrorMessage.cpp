@@ -26,6 +26,13 @@ std::string Attempt(std::string_view device, PpdevStep step) {
         return "Cannot write the data register (" + Hex(DataPort) + ") through " + name;
     case PpdevStep::WriteControl:
         return "Cannot write the control register (" + Hex(ControlPort) + ") through " + name;
+    case PpdevStep::TurnDataLines:
+        return "Cannot turn the data lines (" + Hex(DataPort) + ") to input or back through " +
+               name;
+    case PpdevStep::ReadData:
+        return "Cannot read the data register (" + Hex(DataPort) + ") through " + name;
+    case PpdevStep::ReadStatus:
+        return "Cannot read the status register (" + Hex(StatusPort) + ") through " + name;
     }
     return "Cannot use " + name;
 }
@@ -87,6 +94,12 @@ std::string UnknownPortMessage(std::string_view device, std::uint16_t port) {
     return "Port " + Hex(port) + " cannot be written through " + std::string(device) +
            ": only the data register " + Hex(DataPort) + " and the control register " +
            Hex(ControlPort) + " are wired to the display.";
+}
+
+std::string UnreadablePortMessage(std::string_view device, std::uint16_t port) {
+    return "Port " + Hex(port) + " cannot be read through " + std::string(device) +
+           ": only the data register " + Hex(DataPort) + " and the status register " +
+           Hex(StatusPort) + " are read from the display.";
 }
 
 } // namespace veldrin

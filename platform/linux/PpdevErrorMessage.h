@@ -8,7 +8,7 @@
 namespace veldrin {
 
 // The steps at which the ppdev port writer can fail.
-enum class PpdevStep { Open, Claim, WriteData, WriteControl };
+enum class PpdevStep { Open, Claim, WriteData, WriteControl, TurnDataLines, ReadData, ReadStatus };
 
 // One or two sentences for the user: the device, the step, the system's error
 // text for `error` (an errno value), and the remedy when the error has a known
@@ -22,5 +22,9 @@ enum class PpdevStep { Open, Claim, WriteData, WriteControl };
 // Why a write to `port` was refused: it names the address and the two the
 // writer drives.
 [[nodiscard]] std::string UnknownPortMessage(std::string_view device, std::uint16_t port);
+
+// Why a read of `port` was refused: it names the address and the two the
+// writer reads.
+[[nodiscard]] std::string UnreadablePortMessage(std::string_view device, std::uint16_t port);
 
 } // namespace veldrin

@@ -55,19 +55,56 @@ std::unique_ptr<PpdevSystemCalls> PpdevPortWriter::RealSystemCalls() {
     return std::make_unique<LinuxPpdevSystemCalls>();
 }
 
+void PpdevPortWriter::Bind() {
+    if (!descriptor_) {
+        descriptor_ = OpenAndClaim();
+    }
+}
+
 void PpdevPortWriter::PortOut(std::uint16_t port, std::uint8_t value) {
     const auto write = RegisterWriteFor(port);
     if (!write) {
         throw std::invalid_argument(UnknownPortMessage(device_, port));
     }
-    if (!descriptor_) {
-        descriptor_ = OpenAndClaim();
+    Bind();
+    if (port == ControlPort) {
+        // PPWCONTROL keeps bit 5 as it is (and warns of one set in its
+        // value): the data lines turn through PPDATADIR alone.
+        const bool in = (value & ControlDataLinesIn) != 0;
+        if (in != dataLinesIn_) {
+            SetDataDirection(in);
+        }
+        value = static_cast<std::uint8_t>(value & ~ControlDataLinesIn);
     }
     unsigned char byte = value;
     const SystemCallResult result = calls_->Ioctl(*descriptor_, write->request, &byte);
     if (result.Failed()) {
         throw PortError(PpdevErrorMessage(device_, write->step, result.error));
     }
+}
+
+void PpdevPortWriter::SetDataDirection(bool in) {
+    int reverse = in ? 1 : 0;
+    const SystemCallResult result = calls_->Ioctl(*descriptor_, PPDATADIR, &reverse);
+    if (result.Failed()) {
+        throw PortError(PpdevErrorMessage(device_, PpdevStep::TurnDataLines, result.error));
+    }
+    dataLinesIn_ = in;
+}
+
+std::uint8_t PpdevPortWriter::PortIn(std::uint16_t port) {
+    if (port != DataPort && port != StatusPort) {
+        throw std::invalid_argument(UnreadablePortMessage(device_, port));
+    }
+    Bind();
+    const bool data = port == DataPort;
+    unsigned char byte = 0;
+    const SystemCallResult result = calls_->Ioctl(*descriptor_, data ? PPRDATA : PPRSTATUS, &byte);
+    if (result.Failed()) {
+        throw PortError(PpdevErrorMessage(
+            device_, data ? PpdevStep::ReadData : PpdevStep::ReadStatus, result.error));
+    }
+    return byte;
 }
 
 int PpdevPortWriter::OpenAndClaim() {

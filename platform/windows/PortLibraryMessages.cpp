@@ -26,6 +26,13 @@ std::string NoRoutineReason(std::string_view path, std::string_view routine,
            std::string(reason);
 }
 
+std::string NoReadRoutineMessage(std::string_view reason) {
+    return "Cannot read the parallel port: " + std::string(reason) +
+           "\nReading the busy flag (--busy-flag) and checking the module (--check) need a "
+           "port I/O library that reads as well as writes: io.dll with PortIn, or inpout32.dll "
+           "with Inp32. Put such a one beside veldrin.exe, or start without those options.";
+}
+
 std::string NoPortLibraryMessage(const std::vector<std::string>& reasons,
                                  std::string_view programFolder, std::string_view systemFolder) {
     std::string message = "Cannot reach the parallel port: no port I/O library could be used.\n";

@@ -24,6 +24,10 @@ namespace veldrin {
                                                std::string_view programFolder,
                                                std::string_view systemFolder);
 
+// The library writes but cannot read, which the busy flag and the module
+// check need: `reason` as NoRoutineReason gives it.
+[[nodiscard]] std::string NoReadRoutineMessage(std::string_view reason);
+
 // inpout32.dll loaded from `path`, but its kernel driver is not open.
 [[nodiscard]] std::string DriverClosedMessage(std::string_view path);
 

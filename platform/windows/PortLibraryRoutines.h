@@ -6,12 +6,16 @@ namespace veldrin {
 
 // The routines of the two port I/O libraries, as they export them: undecorated
 // names, the Windows API calling convention (__stdcall), the port address
-// first. Neither returns anything the writer uses.
+// first.
 
 // io.dll: the byte as an 8-bit integer.
 using PortOutRoutine = void(WINAPI*)(short port, char value);
 // inpout32.dll: the byte in a 16-bit integer.
 using Out32Routine = void(WINAPI*)(short port, short value);
+// io.dll: the byte a register reads.
+using PortInRoutine = char(WINAPI*)(short port);
+// inpout32.dll: the byte a register reads, in a 16-bit integer.
+using Inp32Routine = short(WINAPI*)(short port);
 // inpout32.dll: nonzero while its kernel driver is open.
 using IsInpOutDriverOpenRoutine = BOOL(WINAPI*)();
 

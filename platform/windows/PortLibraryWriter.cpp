@@ -20,20 +20,52 @@ std::unique_ptr<LibraryCalls> PortLibraryWriter::RealLibraryCalls() {
     return std::make_unique<WindowsLibraryCalls>();
 }
 
+// The register at the same distance from the chosen base as from the first
+// port's, as the 16-bit integer the routines take (an address above 0x7FFF,
+// such as a card's 0xD010, goes as its sixteen bits).
+short PortLibraryWriter::AddressOf(std::uint16_t port) const {
+    return static_cast<short>(static_cast<std::uint16_t>(port - DataPort + baseAddress_));
+}
+
 void PortLibraryWriter::PortOut(std::uint16_t port, std::uint8_t value) {
     if (library_ == nullptr) {
         Bind();
     }
-    // The register at the same distance from the chosen base as from the
-    // first port's, as the 16-bit integer the routines take (an address above
-    // 0x7FFF, such as a card's 0xD010, goes as its sixteen bits); the byte's
-    // eight bits go unchanged.
-    const auto address =
-        static_cast<short>(static_cast<std::uint16_t>(port - DataPort + baseAddress_));
+    // The byte's eight bits go unchanged.
+    const short address = AddressOf(port);
     if (portOut_ != nullptr) {
         portOut_(address, static_cast<char>(value));
     } else {
         out32_(address, static_cast<short>(value));
+    }
+}
+
+std::uint8_t PortLibraryWriter::PortIn(std::uint16_t port) {
+    if (library_ == nullptr) {
+        Bind();
+    }
+    if (portIn_ == nullptr && inp32_ == nullptr) {
+        BindReader();
+    }
+    const short address = AddressOf(port);
+    if (portIn_ != nullptr) {
+        return static_cast<std::uint8_t>(portIn_(address));
+    }
+    // Inp32 gives the byte in the low eight bits.
+    return static_cast<std::uint8_t>(inp32_(address) & 0xFF);
+}
+
+void PortLibraryWriter::BindReader() {
+    const char* routine = portOut_ != nullptr ? "PortIn" : "Inp32";
+    const auto found = calls_->FindRoutine(library_, routine);
+    if (found.value == nullptr) {
+        throw PortLibraryError(NoReadRoutineMessage(NoRoutineReason(
+            Utf8Of(calls_->PathOf(library_)), routine, calls_->ErrorText(found.error))));
+    }
+    if (portOut_ != nullptr) {
+        portIn_ = RoutineOf<PortInRoutine>(found.value);
+    } else {
+        inp32_ = RoutineOf<Inp32Routine>(found.value);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/windows/LibraryCalls.h"
 #include "platform/windows/PortLibraryRoutines.h"
 
+#include "driver/PortReader.h"
 #include "driver/PortRegisters.h"
 #include "driver/PortWriter.h"
 
@@ -14,7 +15,9 @@
 namespace veldrin {
 
 // Writes I/O ports through a port I/O library: PortOut of io.dll, or where
-// that is missing Out32 of inpout32.dll, which also works on 64-bit Windows.
+// that is missing Out32 of inpout32.dll, which also works on 64-bit Windows;
+// and reads them through the same library's PortIn or Inp32, looked up at
+// the first read.
 // The library is loaded at the first PortOut, not at construction, and only
 // from the program's own folder and the system folder: never from the
 // current folder or the PATH, where a planted DLL would run with the
@@ -24,7 +27,7 @@ namespace veldrin {
 // The driver writes DataPort and ControlPort, the first parallel port's
 // registers; they go to the port at `baseAddress`: the data register at the
 // base, the control register at base + 2.
-class PortLibraryWriter final : public PortWriter {
+class PortLibraryWriter final : public PortWriter, public PortReader {
 public:
     // Where LoadLibraryExW looks for a port library.
     static constexpr DWORD LibrarySearch =
@@ -41,6 +44,10 @@ public:
     // inpout32.dll reports its kernel driver closed. A failed bind leaves the
     // writer unbound; the next call tries again.
     void PortOut(std::uint16_t port, std::uint8_t value) override;
+    // Reads the register through the library bound for writes; throws
+    // PortLibraryError as PortOut does, or when that library has no
+    // routine that reads.
+    [[nodiscard]] std::uint8_t PortIn(std::uint16_t port) override;
 
     // The calls of the running system.
     static std::unique_ptr<LibraryCalls> RealLibraryCalls();
@@ -51,6 +58,8 @@ private:
     [[nodiscard]] FARPROC LoadWithRoutine(const wchar_t* file, const char* routine,
                                           std::vector<std::string>& reasons);
     void Bind();
+    void BindReader();
+    [[nodiscard]] short AddressOf(std::uint16_t port) const;
     void RefuseClosedDriver();
 
     std::unique_ptr<LibraryCalls> calls_;
@@ -59,6 +68,9 @@ private:
     // While bound, exactly one is set.
     PortOutRoutine portOut_ = nullptr;
     Out32Routine out32_ = nullptr;
+    // Once read, the one that goes with the routine that writes.
+    PortInRoutine portIn_ = nullptr;
+    Inp32Routine inp32_ = nullptr;
 };
 
 } // namespace veldrin

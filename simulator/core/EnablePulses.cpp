@@ -14,7 +14,7 @@ void Shorten(std::optional<std::int64_t>& shortest, std::int64_t ns) {
 
 } // namespace
 
-EnablePulses::EnablePulses(module::Wiring wiring) : wiring_(std::move(wiring)) {}
+EnablePulses::EnablePulses(Wiring wiring) : wiring_(std::move(wiring)) {}
 
 void EnablePulses::OnPins(std::int64_t timeNs, module::PinLevels pins) {
     const bool enableHigh = module::LinesOn(wiring_, pins).enable;

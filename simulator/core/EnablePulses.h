@@ -1,7 +1,7 @@
 #pragma once
 
+#include "module/CableLines.h"
 #include "module/EmulatedPort.h"
-#include "module/Wiring.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@ namespace veldrin::sim {
 // puts it.
 class EnablePulses final : public module::PinListener {
 public:
-    explicit EnablePulses(module::Wiring wiring);
+    explicit EnablePulses(Wiring wiring);
 
     void OnPins(std::int64_t timeNs, module::PinLevels pins) override;
 
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] bool High() const { return high_; }
 
 private:
-    module::Wiring wiring_;
+    Wiring wiring_;
     bool high_ = false;
     std::optional<std::int64_t> riseNs_;
     std::optional<std::int64_t> lastFallNs_;

@@ -2,8 +2,8 @@
 
 #include "simulator/core/ProgramCommand.h"
 
-#include "module/DecimalNumber.h"
-#include "module/WiringPresets.h"
+#include "commandline/WiringOption.h"
+#include "driver/DecimalNumber.h"
 
 #include <memory>
 #include <string_view>
@@ -67,19 +67,16 @@ Wrong SizeConflict(const SizeOptionsGiven& given) {
     return std::nullopt;
 }
 
-std::string WiringHelp() {
-    std::string text = "the cable from the port's pins to the module's lines (default " +
-                       module::VeldrinWiring().name + "), a preset:\n";
-    for (const module::WiringPreset& preset : module::WiringPresets()) {
-        std::string name(preset.name);
-        name.resize(9, ' ');
-        text += "  " + name + std::string(preset.map) + "\n" + "           " +
-                std::string(preset.about) + "\n";
+std::string FaultHelp() {
+    std::string text = "make the module one with this fault, to see what it shows and what a "
+                       "program reads of it (give it again for more than one):\n";
+    for (const module::FaultForm& form : module::FaultForms()) {
+        std::string name(form.form);
+        name.resize(14, ' ');
+        text += "  " + name + std::string(form.about) + "\n";
     }
-    return text + "or a map of one's own: each of E, RS, RW, E2 on a pin 1-17, a control pin by "
-                  "its signal (STROBE, AUTOFD, INIT, SLCTIN: pins 1, 14, 16, 17) or gnd, and "
-                  "D=a-b for D0-D7 on 8 pins or D4-D7 on 4 (a 4-bit cable), or D0=..D7= one by "
-                  "one, e.g. E=1,RS=14,RW=gnd,D=2-9 or E=STROBE,RS=AUTOFD,RW=gnd,D=2-9";
+    text.pop_back();
+    return text;
 }
 
 commandline::CommandForm PanelForm(std::vector<commandline::OptionGroup> groups) {
@@ -120,7 +117,7 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        " characters (default " + std::to_string(defaults.columns) + ")",
                    [&module, given](const std::string& value) -> Wrong {
                        given->columns = true;
-                       const auto columns = module::DecimalNumber(value);
+                       const auto columns = DecimalNumber(value);
                        if (!columns || !module::IsModuleWidth(*columns)) {
                            return "'" + value + "' is not a module width for --columns";
                        }
@@ -137,7 +134,7 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        " characters wide, lines 3 and 4 continuing lines 1 and 2",
                    [&module, given](const std::string& value) -> Wrong {
                        given->lines = true;
-                       const auto lines = module::DecimalNumber(value);
+                       const auto lines = DecimalNumber(value);
                        if (!lines || !module::IsModuleLineCount(*lines)) {
                            return "'" + value +
                                   "' is not a module's line count for --lines (one-line "
@@ -170,18 +167,7 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        module.splitLine = size->addressing == module::Addressing::SplitLine;
                        return std::nullopt;
                    }},
-            Option{"--wiring",
-                   "NAME|MAP",
-                   {},
-                   WiringHelp(),
-                   [&module](const std::string& value) -> Wrong {
-                       module::WiringChoice choice = module::ParseWiring(value);
-                       if (!choice.wiring) {
-                           return "--wiring " + value + ": " + choice.error;
-                       }
-                       module.wiring = *choice.wiring;
-                       return std::nullopt;
-                   }},
+            commandline::WiringOption(module.wiring),
             Option{"--oscillator",
                    "KHZ",
                    {},
@@ -192,13 +178,25 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        "on a slower clock (190 kHz for the slow clones); the busy flag reads "
                        "busy that long, and a write before then is lost",
                    [&module](const std::string& value) -> Wrong {
-                       const auto khz = module::DecimalNumber(value);
+                       const auto khz = DecimalNumber(value);
                        if (!khz || !module::IsValidOscillator(*khz)) {
                            return "'" + value + "' is not an oscillator for --oscillator; give " +
                                   std::to_string(module::LowestOscillatorKhz) + "-" +
                                   std::to_string(module::HighestOscillatorKhz) + " kHz";
                        }
                        module.oscillatorKhz = *khz;
+                       return std::nullopt;
+                   }},
+            Option{"--fault",
+                   "KIND",
+                   {},
+                   FaultHelp(),
+                   [&module](const std::string& value) -> Wrong {
+                       const module::FaultChoice choice = module::ParseFault(value);
+                       if (!choice.fault) {
+                           return "--fault " + value + ": " + choice.error;
+                       }
+                       module.faults.push_back(*choice.fault);
                        return std::nullopt;
                    }},
             Option{"--rom",

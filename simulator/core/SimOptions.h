@@ -29,9 +29,9 @@ struct CommandLine {
 };
 
 // The module's options, read into `into`: --columns N, --lines 2|4,
-// --size WxH, --wiring NAME|MAP, --oscillator KHZ, --rom A00|A02 and
-// --vcd FILE. A size no module comes in (ModuleSizes; 40x4 only on a wiring
-// with E2) is a bad option.
+// --size WxH, --wiring NAME|MAP, --oscillator KHZ, --fault KIND (each one
+// adds a fault), --rom A00|A02 and --vcd FILE. A size no module comes in (ModuleSizes; 40x4 only on
+// a wiring with E2) is a bad option.
 [[nodiscard]] commandline::OptionGroup ModuleOptionGroup(SimOptions& into);
 
 // veldrin-sim's command line on Linux, whose usage also names the program

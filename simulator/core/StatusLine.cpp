@@ -27,6 +27,9 @@ std::string GlassOf(const module::ControllerState& state) {
 
 // Each half of a 40x4 module by its own controller, named where they differ.
 std::string GlassText(const module::EmulatedModule& module) {
+    if (!module.Powered()) {
+        return "nothing on the glass";
+    }
     const std::string first = GlassOf(module.StateOfRow(0));
     if (module.Controllers() == 1) {
         return first;
@@ -69,16 +72,20 @@ std::string TimingText(const module::EmulatedModule& module) {
     return text + ", last: " + reports.Last()->Describe();
 }
 
-// The cable and the clock, named where they differ from Veldrin's own module.
+// The cable and the clock, named where they differ from Veldrin's own module,
+// and the faults the module was given.
 std::string HardwareText(const module::EmulatedModule& module) {
     const module::ModuleOptions& options = module.Options();
     std::string text;
-    if (options.wiring != module::VeldrinWiring()) {
+    if (options.wiring != VeldrinWiring()) {
         text = "wiring " + options.wiring.name + " (" + options.wiring.Map() + ")";
     }
     if (options.oscillatorKhz != module::DefaultOscillatorKhz) {
         text += (text.empty() ? "" : " | ") + std::string("oscillator ") +
                 std::to_string(options.oscillatorKhz) + " kHz";
+    }
+    for (const module::ModuleFault& fault : options.faults) {
+        text += (text.empty() ? "" : " | ") + std::string("fault: ") + fault.Name();
     }
     return text;
 }

@@ -13,8 +13,9 @@ namespace veldrin::sim {
 // controller's mode (bus, lines, font), its address counter, and the
 // bus-timing report with the writes a real module would have lost, e.g.
 // "8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x4B | timing OK"; then the
-// cable and the clock where they are not Veldrin's own, and the line that
-// says the cable does not seem to be the program's.
+// cable and the clock where they are not Veldrin's own, the faults the module
+// was given ("fault: D3 stuck low"), and the line that says the cable does
+// not seem to be the program's.
 [[nodiscard]] std::string StatusLine(const module::EmulatedModule& module);
 
 } // namespace veldrin::sim

@@ -50,7 +50,7 @@ scenario_BadOptions() {
         [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
         [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
         [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
-        grep -q '; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, --oscillator KHZ, --rom A00|A02, --vcd FILE, --keep-open, --device NAME, --base ADDRESS, --help, --version$' "$err" ||
+        grep -q '; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, --oscillator KHZ, --fault KIND, --rom A00|A02, --vcd FILE, --keep-open, --device NAME, --base ADDRESS, --help, --version$' "$err" ||
             fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
         echo "ok: '$arguments' -> $(cat "$err")"
     done

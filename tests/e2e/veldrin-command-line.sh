@@ -33,14 +33,14 @@ for arguments in "${bad_command_lines[@]}"; do
     [ "$status" -eq 2 ] || fail "'$arguments': status $status, expected 2"
     [ ! -s "$out" ] || fail "'$arguments': printed on standard output: $(cat "$out")"
     [ "$(wc -l <"$err")" -eq 1 ] || fail "'$arguments': expected one line on standard error, got: $(cat "$err")"
-    grep -q "^veldrin: .*; accepted: --port $port_kind, --help, --version$" "$err" ||
+    grep -q "^veldrin: .*; accepted: --port $port_kind, --wiring NAME|MAP, --busy-flag, --check, --help, --version$" "$err" ||
         fail "'$arguments': the message does not say what is accepted: $(cat "$err")"
     echo "ok: '$arguments' -> $(cat "$err")"
 done
 
 run "$@" --help
 [ "$status" -eq 0 ] || fail "--help: status $status, expected 0"
-grep -q "^Usage: veldrin \[--port $port_kind\]$" "$out" || fail "--help: no usage on standard output: $(cat "$out")"
+grep -q "^Usage: veldrin \[--port $port_kind\] \[--wiring NAME|MAP\] \[--busy-flag\] \[--check\]$" "$out" || fail "--help: no usage on standard output: $(cat "$out")"
 [ ! -s "$err" ] || fail "--help: printed on standard error: $(cat "$err")"
 echo "ok: --help"
 

@@ -4,6 +4,7 @@
 #include "tests/support/DriverFixture.h"
 #include "tests/support/TestRig.h"
 
+#include "driver/WiringPresets.h"
 #include "panel/core/PanelCore.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,42 @@ TEST(PanelCore, AStopEndsTheOperationWithELowParksAndRunsNoQueuedClick) {
     EXPECT_EQ(panel.port.Writes(), expected.Writes());
     EXPECT_EQ(stopped, 1);
     EXPECT_TRUE(panel.reported.empty());
+}
+
+// On the 4bit cable E is data bit 6: a stop that comes while E is high there
+// lets the fall through before the operation ends.
+TEST(PanelCore, AStopWaitsForTheFallOfEWhereverTheCablePutsIt) {
+    constexpr std::uint8_t fourBitE = 0x40;
+    const auto sendOnFourBitCable = [](CoreUnderTest& panel) {
+        panel.core.Driver().UseCable(*ParseWiring("4bit").wiring);
+        panel.Load();
+        panel.core.Send(U"abc");
+    };
+    // Where E rises in the first nibble of Send's second character.
+    CoreUnderTest free;
+    sendOnFourBitCable(free);
+    std::size_t rise = 0;
+    for (int rises = 0; rises < 1 + 2 + 3 && rise < free.port.Writes().size(); ++rise) {
+        const PortWrite& write = free.port.Writes()[rise];
+        rises += write.port == DataPort && (write.value & fourBitE) != 0 ? 1 : 0;
+    }
+    --rise;
+
+    CoreUnderTest panel;
+    panel.core.Driver().UseCable(*ParseWiring("4bit").wiring);
+    panel.Load();
+    bool closing = false;
+    panel.core.StopWhen([&closing] { return closing; });
+    // The signal comes as E rises.
+    panel.port.FailWith([&](std::size_t made) { closing = closing || made == rise; });
+    panel.core.Send(U"abc");
+
+    const auto& writes = panel.port.Writes();
+    ASSERT_EQ(writes.size(), rise + 4);
+    EXPECT_EQ(writes[rise].value & fourBitE, fourBitE);
+    EXPECT_EQ(writes[rise + 1].value & fourBitE, 0); // E falls
+    EXPECT_EQ(writes[rise + 2].value, 0x00);         // the parking
+    EXPECT_EQ(writes[rise + 3].value, ControlPark);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ layer_table=(
     "virtualport/windows-server 3 the virtual port"
     "panel/core 3 the panel core"
     "panel/icon 3 the panel core"
+    "check 3 the module check"
     "virtualport/linux-server 4 the virtual port's Linux server"
     "panel/qt 4 a window"
     "panel/win32 4 a window"

@@ -118,5 +118,16 @@ TEST(EchoReport, ACableThatIsNotTheProgramsIsToldOnce) {
     EXPECT_NE(StatusLine(bus.Module()).find(" | none of "), std::string::npos);
 }
 
+TEST(EchoReport, TheStatusLineNamesEachFaultAndAnEmptyGlass) {
+    module::ModuleOptions options;
+    options.faults = {*module::ParseFault("low:D3").fault, *module::ParseFault("no-power").fault};
+    ProgramBus bus(options);
+    const std::string status = StatusLine(bus.Module());
+    EXPECT_EQ(status.find("nothing on the glass | "), 0U) << status;
+    EXPECT_NE(status.find(" | fault: D3 stuck low | fault: no power"), std::string::npos) << status;
+    // Where the blocks of a module not yet initialised would stand: spaces.
+    EXPECT_EQ(EchoReport().Next(bus.Module()).lines.substr(0, 18), "|                |");
+}
+
 } // namespace
 } // namespace veldrin::sim

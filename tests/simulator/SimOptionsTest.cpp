@@ -20,6 +20,7 @@ private slots:
     void HardwareOptionsGiveSizeWiringAndOscillator_data();
     void HardwareOptionsGiveSizeWiringAndOscillator();
     void EverySizeOfTheTableIsTakenAndListed();
+    void FaultsAreTakenInTheirOrderAndEveryKindIsListed();
     void AGroupBesideTheModuleOptionsIsReadListedAndChecked();
     void HelpPrintsUsageAndSucceeds();
     void VersionPrintsOneLineAndSucceeds();
@@ -114,6 +115,8 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted_data() {
     QTest::newRow("40x4 on lcdtime")
         << Arguments{"--wiring", "lcdtime", "--columns", "40", "--lines", "4"}
         << "40 only with a wiring that has E2";
+    QTest::newRow("unknown fault")
+        << Arguments{"--fault", "low:D9"} << "--fault low:D9: 'D9' in low:D9 is no data line";
     QTest::newRow("unknown wiring")
         << Arguments{"--wiring", "serial"} << "--wiring serial: 'serial' is no wiring";
     QTest::newRow("pin twice") << Arguments{"--wiring=E=1,RS=1,D=2-9"}
@@ -136,8 +139,9 @@ void SimOptionsTest::BadCommandLinesGiveOneLineNamingWhatIsAccepted() {
     QVERIFY2(message.contains(names), qPrintable(message));
     // Every option, the program form's too.
     QVERIFY2(message.endsWith("; accepted: --columns 8|16|20|24|40, --lines 2|4, --size WxH, "
-                              "--wiring NAME|MAP, --oscillator KHZ, --rom A00|A02, --vcd FILE, "
-                              "--keep-open, --device NAME, --base ADDRESS, --help, --version\n"),
+                              "--wiring NAME|MAP, --oscillator KHZ, --fault KIND, --rom A00|A02, "
+                              "--vcd FILE, --keep-open, --device NAME, --base ADDRESS, --help, "
+                              "--version\n"),
              qPrintable(message));
     QCOMPARE(message.count('\n'), 1);
     QVERIFY(message.endsWith('\n'));
@@ -184,6 +188,21 @@ void SimOptionsTest::HardwareOptionsGiveSizeWiringAndOscillator() {
     QCOMPARE(module.oscillatorKhz, oscillatorKhz);
 }
 
+void SimOptionsTest::FaultsAreTakenInTheirOrderAndEveryKindIsListed() {
+    const auto commandLine = ParseCommandLine({"--fault", "low:D3", "--fault=swap:D1,D0"});
+    QVERIFY2(commandLine.options.has_value(), commandLine.message.c_str());
+    const auto& faults = commandLine.options->module.faults;
+    QCOMPARE(faults.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(faults[0].Name()), QString("D3 stuck low"));
+    QCOMPARE(QString::fromStdString(faults[1].Name()), QString("D0 and D1 swapped"));
+
+    const std::string help = ParseCommandLine({"--help"}).message;
+    for (const veldrin::module::FaultForm& form : veldrin::module::FaultForms()) {
+        QVERIFY2(help.find("  " + std::string(form.form) + " ") != std::string::npos,
+                 std::string(form.form).c_str());
+    }
+}
+
 void SimOptionsTest::EverySizeOfTheTableIsTakenAndListed() {
     const std::string help = ParseCommandLine({"--help"}).message;
     const std::string refusal = ParseCommandLine({"--size", "9x9"}).message;
@@ -228,11 +247,12 @@ void SimOptionsTest::AGroupBesideTheModuleOptionsIsReadListedAndChecked() {
     serve = false;
     const auto unserved = ParseCommandLine({"--columns", "20"}, group());
     QCOMPARE(unserved.exitStatus, 2);
-    QCOMPARE(unserved.message,
-             std::string("veldrin-sim: this form needs --serve; accepted: --columns "
-                         "8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, "
-                         "--oscillator KHZ, --rom A00|A02, --vcd FILE, --serve, --help, "
-                         "--version\n"));
+    QCOMPARE(
+        unserved.message,
+        std::string("veldrin-sim: this form needs --serve; accepted: --columns "
+                    "8|16|20|24|40, --lines 2|4, --size WxH, --wiring NAME|MAP, "
+                    "--oscillator KHZ, --fault KIND, --rom A00|A02, --vcd FILE, --serve, --help, "
+                    "--version\n"));
 
     // Its usage lists the group's options and names no program form, which
     // only the Linux form has.

@@ -283,7 +283,7 @@ void VisibleTextEchoTest::StatusLineSaysWhatTheGlassShowsWithoutText() {
 
 void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrinsOwn() {
     veldrin::module::ModuleOptions options;
-    options.wiring = veldrin::module::ParseWiring("4bit").wiring.value();
+    options.wiring = veldrin::ParseWiring("4bit").wiring.value();
     options.oscillatorKhz = 190;
     const DrivenModule display(options);
     QCOMPARE(ModuleStatusText(display.module),
@@ -292,7 +292,7 @@ void VisibleTextEchoTest::StatusLineNamesAWiringAndAnOscillatorOtherThanVeldrins
                             "4bit (E=8,RS=6,RW=gnd,D=2-5,E2=9) | oscillator 190 kHz"));
 
     options = {};
-    options.wiring = veldrin::module::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();
+    options.wiring = veldrin::ParseWiring("E=1,RS=14,RW=16,D=2-9").wiring.value();
     const DrivenModule custom(options);
     QVERIFY2(ModuleStatusText(custom.module).endsWith(" | wiring custom (E=1,RS=14,RW=16,D=2-9)"),
              qPrintable(ModuleStatusText(custom.module)));

@@ -23,8 +23,18 @@ public:
         tick_ += us >= 1 ? us + 1 : 2;
         return *this;
     }
+    // Counter readings outside a wait, one tick each.
+    Transcript& Ticks(std::int64_t readings) {
+        tick_ += readings;
+        return *this;
+    }
     Transcript& Data(std::uint8_t value) { return Write(DataPort, value); }
     Transcript& Control(std::uint8_t value) { return Write(ControlPort, value); }
+    // A read that a ScriptedPortReader answered with `value` (marked 0x100
+    // above its register in the record).
+    Transcript& Read(std::uint16_t port, std::uint8_t value) {
+        return Write(static_cast<std::uint16_t>(0x100 + port), value);
+    }
 
     Transcript& StrobeInstruction() {
         return Strobe(ControlInstructionRest, ControlInstructionPulse);

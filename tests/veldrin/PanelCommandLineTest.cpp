@@ -87,6 +87,54 @@ TEST(PanelCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
     }
 }
 
+struct CableCase {
+    const char* arguments;
+    const char* map;
+    bool busyFlag;
+    bool check;
+};
+
+TEST(PanelCommandLine, TakesTheCableTheBusyFlagAndTheCheck) {
+    const CableCase cases[] = {
+        {"", "E=1,RS=14,RW=gnd,D=2-9", false, false},
+        {"--wiring winamp --busy-flag", "E=1,RS=16,RW=14,D=2-9,E2=17", true, false},
+        {"--wiring=E=STROBE,RS=INIT,RW=AUTOFD,D=2-5 --busy-flag --check", "E=1,RS=16,RW=14,D=2-5",
+         true, true},
+        {"--check --wiring 4bit", "E=8,RS=6,RW=gnd,D=2-5,E2=9", false, true},
+    };
+    for (const CableCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const PanelCommandLine line =
+            ParsePanelCommandLine(Split(c.arguments), PortNaming::LinuxDevice);
+        ASSERT_TRUE(line.options.has_value()) << line.message;
+        EXPECT_EQ(line.options->wiring.Map(), c.map);
+        EXPECT_EQ(line.options->busyFlag, c.busyFlag);
+        EXPECT_EQ(line.options->check, c.check);
+    }
+}
+
+TEST(PanelCommandLine, AWiringOrABusyFlagItCannotReadIsRefusedAsVeldrinSimRefusesIt) {
+    const BadCase cases[] = {
+        {"--wiring serial", PortNaming::LinuxDevice,
+         "--wiring serial: 'serial' is no wiring; name one of veldrin, winamp, lcdtime, 4bit"},
+        {"--wiring E=1,RS=14", PortNaming::WindowsBaseAddress, "D4 needs a pin"},
+        {"--busy-flag", PortNaming::LinuxDevice,
+         "--busy-flag reads the module, and on the wiring veldrin it cannot: the cable ties "
+         "R/W to ground"},
+        {"--busy-flag --wiring E=8,RS=14,RW=16,D=2-5", PortNaming::LinuxDevice,
+         "E is on pin 8, a data pin"},
+        {"--check=yes", PortNaming::LinuxDevice, "option '--check' takes no value"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const PanelCommandLine line = ParsePanelCommandLine(Split(c.arguments), c.naming);
+        EXPECT_FALSE(line.options.has_value());
+        EXPECT_EQ(line.exitStatus, BadOptionExitStatus);
+        EXPECT_NE(line.message.find(c.says), std::string::npos) << line.message;
+        EXPECT_EQ(line.message.find('\n'), line.message.size() - 1) << line.message;
+    }
+}
+
 TEST(PanelCommandLine, HelpAndVersionAnswerWithStatusZero) {
     for (const PortNaming naming : {PortNaming::LinuxDevice, PortNaming::WindowsBaseAddress}) {
         const char* port = naming == PortNaming::LinuxDevice ? "DEVICE" : "ADDRESS";
@@ -94,9 +142,14 @@ TEST(PanelCommandLine, HelpAndVersionAnswerWithStatusZero) {
             const PanelCommandLine line = ParsePanelCommandLine({help}, naming);
             EXPECT_FALSE(line.options.has_value());
             EXPECT_EQ(line.exitStatus, 0);
-            EXPECT_TRUE(
-                line.message.starts_with(std::string("Usage: veldrin [--port ") + port + "]\n"))
+            EXPECT_TRUE(line.message.starts_with(std::string("Usage: veldrin [--port ") + port +
+                                                 "] [--wiring NAME|MAP] [--busy-flag] [--check]\n"))
                 << line.message;
+            // The presets, as veldrin-sim lists them.
+            for (const WiringPreset& preset : WiringPresets()) {
+                EXPECT_NE(line.message.find(std::string(preset.map)), std::string::npos)
+                    << preset.name;
+            }
         }
         const PanelCommandLine version = ParsePanelCommandLine({"--version"}, naming);
         EXPECT_FALSE(version.options.has_value());

@@ -3,7 +3,7 @@
 # virtual X server of their own, driven with real X input events. What the
 # module shows is read twice: from the simulator's echo on standard output,
 # and from its glass, a picture of the module window read back dot by dot
-# (glass-read). After a check of its options, four runs:
+# (glass-read). After a check of its options, five runs:
 #   panel         veldrin-sim.exe clicked: the greeting and each button's
 #                 result in the echo and on the glass, the window beside the
 #                 panel, the pin trace with its GTKWave save file beside it
@@ -11,6 +11,9 @@
 #                 veldrin-sim.exe --serve: every write the simulator took
 #                 checked against what the panel writes (port-record-check),
 #                 the greeting on the glass, no timing violation
+#   cable         veldrin.exe --wiring winamp on the busy flag through the
+#                 emulated io.dll, which reads: the greeting; --check on a
+#                 working module and on one with a data line stuck low
 #   out32-client  a C program of ours calling Out32 and Inp32 through the
 #                 emulated inpout32.dll: every write taken in order, every
 #                 read answered from the module's registers; a second
@@ -217,12 +220,12 @@ echo "ok: the pin trace, and the GTKWave save file beside it"
 echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------
-# serve: veldrin-sim.exe --serve with a record of every call and a pin
-# trace; its module window opens clear of the screen's middle, where the
-# client's windows open.
+# serve [MODULE-OPTION...]: veldrin-sim.exe --serve with a record of every
+# call and a pin trace; its module window opens clear of the screen's
+# middle, where the client's windows open.
 serve() {
     start sim "$sim" --serve --record "$(windows_path "$run_dir/record")" \
-        --vcd "$(windows_path "$run_dir/served.vcd")"
+        --vcd "$(windows_path "$run_dir/served.vcd")" "$@"
     sim_pid=$started_pid
     module_window=$(find_window '^HD44780 module \(simulated\)$' "$step_timeout") ||
         fail "the serving module window is not shown"
@@ -274,6 +277,45 @@ expect_exit "$veldrin_pid" 0
 stop_serving
 check_record "$checker" "$run_dir/record" "io.dll PortOut" load "send:Send this data." clear \
     unload | tee "$run_dir/check" || fail "the calls the simulator took are not the panel's"
+echo "ok: $run_name"
+
+# ---------------------------------------------------------------------------
+# veldrin.exe on the winamp cable through the emulated io.dll, which reads
+# too: the greeting on the busy flag, then --check on the console, once on a
+# working module and once on one with a data line stuck low.
+new_run cable
+cp "$veldrin" "$libraries/io.dll" "$run_dir/program/"
+serve --wiring winamp
+start veldrin "$run_dir/program/veldrin.exe" --wiring winamp --busy-flag
+veldrin_pid=$started_pid
+panel=$(find_window '^Veldrin$' "$step_timeout") || fail "the panel is not shown"
+poll greeted || fail "no greeting in the echo"
+settle_on echo_count
+expect_echo "$lcd" "$initialized"
+expect_glass "1 11"
+xdotool windowfocus --sync "$panel"
+xdotool key --clearmodifiers alt+F4
+expect_exit "$veldrin_pid" 0
+echo "ok: the greeting on the winamp cable, on the busy flag"
+start check "$run_dir/program/veldrin.exe" --wiring winamp --check
+expect_exit "$started_pid" 0
+tr -d '\r' <"$run_dir/check.out" | grep -qxF "ok: each data line reads back as written: a walking one and a walking zero through the CGRAM." ||
+    fail "the check did not read the data lines back: $(cat "$run_dir/check.out")"
+grep -qF "Result: the module works on this cable" "$run_dir/check.out" ||
+    fail "the check did not find the module working: $(cat "$run_dir/check.out")"
+settle_on echo_count
+expect_echo '|@ABCDEFGHIJKLMNO|' "|$(printf '\xef\xbf\xbd%.0s' $(seq 16))|"
+stop_serving
+echo "ok: veldrin.exe --check on a working module"
+
+serve --wiring winamp --fault low:D3
+start check-fault "$run_dir/program/veldrin.exe" --wiring winamp --check
+expect_exit "$started_pid" 1
+grep -qF "fault: D3 (module pin 10, connector pin 5) is stuck low" "$run_dir/check-fault.out" ||
+    fail "the check did not name D3: $(cat "$run_dir/check-fault.out")"
+xdotool windowfocus --sync "$module_window"
+xdotool key --clearmodifiers alt+F4
+expect_exit "$sim_pid" 0
 echo "ok: $run_name"
 
 # ---------------------------------------------------------------------------

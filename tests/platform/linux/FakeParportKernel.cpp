@@ -25,6 +25,12 @@ std::string RequestName(unsigned long request) {
         return "PPWDATA";
     case PPWCONTROL:
         return "PPWCONTROL";
+    case PPRDATA:
+        return "PPRDATA";
+    case PPRSTATUS:
+        return "PPRSTATUS";
+    case PPDATADIR:
+        return "PPDATADIR";
     default:
         return "ioctl " + std::to_string(request);
     }
@@ -41,8 +47,16 @@ public:
 
     SystemCallResult Ioctl(int descriptor, unsigned long request, void* argument) override {
         const bool carriesByte = request == PPWDATA || request == PPWCONTROL;
-        const int byte = carriesByte ? *static_cast<const unsigned char*>(argument) : -1;
-        return kernel_.Record({RequestName(request), descriptor, byte, ""});
+        int carried = carriesByte ? *static_cast<const unsigned char*>(argument) : -1;
+        if (request == PPDATADIR) {
+            carried = *static_cast<const int*>(argument);
+        }
+        const SystemCallResult result =
+            kernel_.Record({RequestName(request), descriptor, carried, ""});
+        if (!result.Failed() && (request == PPRDATA || request == PPRSTATUS)) {
+            *static_cast<unsigned char*>(argument) = kernel_.Answer(request == PPRDATA);
+        }
+        return result;
     }
 
     SystemCallResult Close(int descriptor) override {
@@ -116,6 +130,15 @@ SystemCall WriteControlCall(int descriptor, int value) {
 }
 SystemCall CloseCall(int descriptor) {
     return {"close", descriptor, -1, ""};
+}
+SystemCall DataDirectionCall(int descriptor, int reverse) {
+    return {"PPDATADIR", descriptor, reverse, ""};
+}
+SystemCall ReadDataCall(int descriptor) {
+    return {"PPRDATA", descriptor, -1, ""};
+}
+SystemCall ReadStatusCall(int descriptor) {
+    return {"PPRSTATUS", descriptor, -1, ""};
 }
 
 void FakeParportKernel::FailNext(const std::string& name, int error) {

@@ -3,6 +3,7 @@
 #include "platform/linux/PpdevSystemCalls.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -32,6 +33,9 @@ SystemCall ReleaseCall(int descriptor);
 SystemCall WriteDataCall(int descriptor, int value);
 SystemCall WriteControlCall(int descriptor, int value);
 SystemCall CloseCall(int descriptor);
+SystemCall DataDirectionCall(int descriptor, int reverse);
+SystemCall ReadDataCall(int descriptor);
+SystemCall ReadStatusCall(int descriptor);
 
 // Stands in for the kernel under the ppdev port writer: it records every call
 // in order, hands out descriptors from 3 upwards, and fails the calls it is
@@ -61,6 +65,13 @@ public:
 
     [[nodiscard]] const std::vector<SystemCall>& Calls() const { return calls_; }
 
+    // What PPRDATA and PPRSTATUS read from now on.
+    void AnswerReads(std::uint8_t data, std::uint8_t status) {
+        data_ = data;
+        status_ = status;
+    }
+    [[nodiscard]] std::uint8_t Answer(bool data) const { return data ? data_ : status_; }
+
     // Used by the fake system calls: records a call and gives its result, 0
     // or the failure queued for it; and hands out the next free descriptor.
     SystemCallResult Record(SystemCall call);
@@ -77,6 +88,8 @@ private:
     bool* runningTimerRanOut_ = nullptr; // the running timer's state
     std::map<std::string, std::deque<int>> failures_;
     int nextDescriptor_ = 3;
+    std::uint8_t data_ = 0;
+    std::uint8_t status_ = 0;
 };
 
 } // namespace veldrin::testing

@@ -189,5 +189,33 @@ TEST(PpdevPortWriterAddressTest, OtherPortNamesItAndTheTwoRegisters) {
     }
 }
 
+TEST(PpdevPortWriterReadErrorTest, ATurnOfTheDataLinesOrAReadThatFailsNamesItsStep) {
+    struct Case {
+        const char* failingCall;
+        int error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"PPDATADIR", ENODEV,
+         "Cannot turn the data lines (0x378) to input or back through /dev/parport0: No such "
+         "device." +
+             PortWentAway},
+        {"PPRDATA", EIO,
+         "Cannot read the data register (0x378) through /dev/parport0: Input/output error."},
+    };
+    for (const Case& c : cases) {
+        FakeParportKernel kernel;
+        kernel.FailNext(c.failingCall, c.error);
+        PpdevPortWriter writer(TestDevice, kernel.SystemCalls());
+        try {
+            writer.PortOut(ControlPort, 0x29);
+            static_cast<void>(writer.PortIn(DataPort));
+            ADD_FAILURE() << c.failingCall << " did not fail";
+        } catch (const PortError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
 } // namespace
 } // namespace veldrin::testing

@@ -72,6 +72,27 @@ TEST_F(PpdevPortWriterTest, EachWriteIsOneIoctlCarryingTheValueUnchanged) {
     EXPECT_EQ(made, expected);
 }
 
+TEST_F(PpdevPortWriterTest, ReadsTakeTheRegistersAndBitFiveTurnsTheDataLinesThroughPpdatadir) {
+    auto writer = MakeWriter();
+    kernel.AnswerReads(0x5A, 0x7F);
+    EXPECT_EQ(writer->PortIn(StatusPort), 0x7F); // the first call claims the port, read or write
+    writer->PortOut(ControlPort, 0x29);          // R/W high, the data lines to input
+    writer->PortOut(ControlPort, 0x28);
+    EXPECT_EQ(writer->PortIn(DataPort), 0x5A);
+    writer->PortOut(ControlPort, 0x0B); // back to output
+    const std::vector<SystemCall> expected{OpenCall(),
+                                           ClaimCall(3),
+                                           ReadStatusCall(3),
+                                           DataDirectionCall(3, 1),
+                                           WriteControlCall(3, 0x09),
+                                           WriteControlCall(3, 0x08),
+                                           ReadDataCall(3),
+                                           DataDirectionCall(3, 0),
+                                           WriteControlCall(3, 0x0B)};
+    EXPECT_EQ(kernel.Calls(), expected);
+    EXPECT_THROW(static_cast<void>(writer->PortIn(ControlPort)), std::invalid_argument);
+}
+
 TEST_F(PpdevPortWriterTest, DestructionReleasesThenCloses) {
     auto writer = MakeWriter();
     writer->PortOut(ControlPort, ControlPark);

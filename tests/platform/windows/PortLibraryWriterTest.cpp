@@ -242,5 +242,62 @@ TEST_F(PortLibraryWriterTest, FailedBindTriesAgainAtTheNextWrite) {
     EXPECT_EQ(loader.Made(), expected);
 }
 
+// A register's reading as the test's libraries give it: the address's low
+// byte, so a test sees which register was read.
+char WINAPI AddressPortIn(short port) {
+    return static_cast<char>(port & 0xFF);
+}
+short WINAPI AddressInp32(short port) {
+    return static_cast<short>(0x7F00 | (port & 0xFF)); // the high byte is not the register's
+}
+
+TEST_F(PortLibraryWriterTest, ReadsGoThroughTheReadingRoutineOfTheLibraryThatWrites) {
+    struct Case {
+        const char* file;
+        std::map<std::string, FARPROC> routines;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"io.dll",
+         {{"PortOut", AsFarProc(&IgnoredPortOut)}, {"PortIn", AsFarProc(&AddressPortIn)}},
+         "PortIn"},
+        {"inpout32.dll",
+         {{"Out32", AsFarProc(&IgnoredOut32)},
+          {"IsInpOutDriverOpen", AsFarProc(&DriverOpen)},
+          {"Inp32", AsFarProc(&AddressInp32)}},
+         "Inp32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FakeLibraryLoader own;
+        own.Provide(c.file, c.routines);
+        PortLibraryWriter writer(own.Calls(), 0xD010);
+        EXPECT_EQ(writer.PortIn(StatusPort), 0x11);
+        EXPECT_EQ(writer.PortIn(DataPort), 0x10);
+        // Looked up once, after the routine that writes.
+        EXPECT_EQ(own.Made().back(), FindCall(c.file, c.reads));
+        EXPECT_EQ(own.Made().size(), std::string(c.file) == "io.dll" ? 3u : 5u);
+    }
+}
+
+TEST_F(PortLibraryWriterTest, ALibraryThatCannotReadSaysSoAndWhatReadsNeed) {
+    loader.Provide("io.dll", IoDll);
+    auto writer = MakeWriter();
+    writer->PortOut(DataPort, 0x00);
+    try {
+        static_cast<void>(writer->PortIn(DataPort));
+        FAIL() << "the read did not fail";
+    } catch (const PortLibraryError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("Cannot read the parallel port: C:\\Veldrin\\io.dll has no "
+                               "routine PortIn"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("--busy-flag"), std::string::npos) << message;
+    }
+    // Writes go on.
+    writer->PortOut(DataPort, 0x01);
+}
+
 } // namespace
 } // namespace veldrin::testing

@@ -1,29 +1,10 @@
-#include "module/Wiring.h"
+#include "driver/Wiring.h"
 
-namespace veldrin::module {
+namespace veldrin {
 
 namespace {
 
 constexpr int DataLines = 8;
-
-// Control bits 0-3 by the pin each reaches.
-constexpr std::uint8_t ControlPinMask(int pin) {
-    switch (pin) {
-    case 1:
-        return 0x01;
-    case 14:
-        return 0x02;
-    case 16:
-        return 0x04;
-    default:
-        return 0x08; // pin 17
-    }
-}
-
-bool LevelOn(const Wiring& wiring, PinLevels pins, ModuleLine line) {
-    const auto pin = wiring.PinOf(line);
-    return pin && PortDrivesHigh(pins, *pin);
-}
 
 std::string PinText(std::optional<int> pin) {
     return pin ? std::to_string(*pin) : "gnd";
@@ -71,30 +52,4 @@ std::string Wiring::Map() const {
     return map;
 }
 
-bool PortDrivesHigh(PinLevels pins, int pin) {
-    if (IsDataPin(pin)) {
-        return pins.dataLinesIn || ((pins.dataPins >> (pin - 2)) & 1) != 0;
-    }
-    if (IsControlPin(pin)) {
-        return (pins.controlPins & ControlPinMask(pin)) != 0;
-    }
-    return true; // a status input: nothing on the port's side drives it
-}
-
-BusLines LinesOn(const Wiring& wiring, PinLevels pins) {
-    BusLines lines;
-    lines.enable = LevelOn(wiring, pins, ModuleLine::E);
-    lines.enable2 = LevelOn(wiring, pins, ModuleLine::E2);
-    lines.registerSelect =
-        LevelOn(wiring, pins, ModuleLine::RS) ? Register::Data : Register::Instruction;
-    lines.readWrite =
-        LevelOn(wiring, pins, ModuleLine::RW) ? BusDirection::Read : BusDirection::Write;
-    for (int bit = 0; bit < DataLines; ++bit) {
-        if (LevelOn(wiring, pins, DataLine(bit))) {
-            lines.data = static_cast<std::uint8_t>(lines.data | (1U << bit));
-        }
-    }
-    return lines;
-}
-
-} // namespace veldrin::module
+} // namespace veldrin

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "module/Wiring.h"
+#include "driver/Wiring.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace veldrin::module {
+namespace veldrin {
 
 // The named cables, in the --wiring syntax: Veldrin's own first (the
 // default), then those of the common LCD programs.
@@ -36,4 +36,4 @@ struct WiringChoice {
 // R/W and E2 may be left out (grounded, none).
 [[nodiscard]] WiringChoice ParseWiring(std::string_view text);
 
-} // namespace veldrin::module
+} // namespace veldrin

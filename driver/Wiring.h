@@ -1,13 +1,11 @@
 #pragma once
 
-#include "module/PinLevels.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace veldrin::module {
+namespace veldrin {
 
 // The module's lines that a cable can bring to the port: the enable, register
 // select and read/write strobes, the eight data lines, and the enable of a
@@ -53,14 +51,60 @@ struct Wiring {
     return (pin >= 10 && pin <= 13) || pin == 15;
 }
 
-// The level the port's outputs put on a pin: the data register on pins 2-9
-// while the data lines drive out, the control register (with the port's
-// inversions) on pins 1, 14, 16 and 17. An input the port does not drive
-// reads high at the module, whose inputs have pull-ups.
-[[nodiscard]] bool PortDrivesHigh(PinLevels pins, int pin);
+// The data register's bit on a data pin: bit 0 on pin 2, ..., bit 7 on pin 9.
+[[nodiscard]] constexpr std::uint8_t DataBitOf(int pin) {
+    return static_cast<std::uint8_t>(1U << (pin - 2));
+}
 
-// The module's lines as a cable sets them from the port's pins; a grounded
-// line is low.
-[[nodiscard]] BusLines LinesOn(const Wiring& wiring, PinLevels pins);
+// The control register's bit on a control pin: bit 0 on pin 1, bit 1 on
+// pin 14, bit 2 on pin 16, bit 3 on pin 17.
+[[nodiscard]] constexpr std::uint8_t ControlBitOf(int pin) {
+    switch (pin) {
+    case 1:
+        return 0x01;
+    case 14:
+        return 0x02;
+    case 16:
+        return 0x04;
+    default:
+        return 0x08; // pin 17
+    }
+}
 
-} // namespace veldrin::module
+// The status register's bit on a status pin: bits 3-7 read pins 15, 13, 12,
+// 10 and 11.
+[[nodiscard]] constexpr std::uint8_t StatusBitOf(int pin) {
+    switch (pin) {
+    case 15:
+        return 0x08;
+    case 13:
+        return 0x10;
+    case 12:
+        return 0x20;
+    case 10:
+        return 0x40;
+    default:
+        return 0x80; // pin 11
+    }
+}
+
+// The pins whose register bit is inverted at the connector: control pins 1,
+// 14 and 17 (a set bit gives a low pin) and status pin 11 (a high pin reads 0).
+[[nodiscard]] constexpr bool InvertedAtConnector(int pin) {
+    return pin == 1 || pin == 14 || pin == 17 || pin == 11;
+}
+
+// The control pins by the names that the kernel and other LCD programs give
+// their signals, which a map may write in place of the pin's number.
+struct ControlSignal {
+    const char* name;
+    int pin;
+};
+inline constexpr ControlSignal ControlSignals[] = {
+    {"STROBE", 1},
+    {"AUTOFD", 14},
+    {"INIT", 16},
+    {"SLCTIN", 17},
+};
+
+} // namespace veldrin

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace veldrin::module {
+namespace veldrin {
 
 // A whole decimal number that fills the text, or nothing ("16x", "", "four").
 [[nodiscard]] inline std::optional<int> DecimalNumber(std::string_view text) {
@@ -17,4 +17,4 @@ namespace veldrin::module {
     return value;
 }
 
-} // namespace veldrin::module
+} // namespace veldrin

@@ -1,8 +1,8 @@
-#include "module/WiringPresets.h"
+#include "driver/WiringPresets.h"
 
-#include "module/DecimalNumber.h"
+#include "driver/DecimalNumber.h"
 
-namespace veldrin::module {
+namespace veldrin {
 
 namespace {
 
@@ -29,19 +29,11 @@ struct PinChoice {
     std::string error;
 };
 
-// The control pins by the names of their printer signals, as other LCD
-// programs' cables name them.
-struct NamedPin {
-    std::string_view name;
-    int pin;
-};
-constexpr NamedPin SignalPins[] = {{"STROBE", 1}, {"AUTOFD", 14}, {"INIT", 16}, {"SLCTIN", 17}};
-
 PinChoice PinFrom(std::string_view text, const std::string& line) {
     if (text == "gnd" || text == "GND") {
         return {};
     }
-    for (const NamedPin& signal : SignalPins) {
+    for (const ControlSignal& signal : ControlSignals) {
         if (text == signal.name) {
             return {signal.pin, {}};
         }
@@ -215,4 +207,4 @@ Wiring VeldrinWiring() {
     return *ParseWiring("veldrin").wiring;
 }
 
-} // namespace veldrin::module
+} // namespace veldrin
