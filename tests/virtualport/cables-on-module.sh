@@ -31,6 +31,10 @@ setup() {
     lcdd=${6:-}
     work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
+    # The client beside veldrin-sim, where the ordinary user reaches it
+    # wherever the build lies.
+    cp "$programs/cable-text" "$work/bin/"
+    chmod a+rx "$work/bin/cable-text"
 }
 
 # The table's rows, one a line: program, setting and --wiring, split by '|'.
@@ -69,7 +73,7 @@ on_module() {
     [ -n "$wiring" ] || { fail "$name: the table's row has no --wiring"; return; }
     echo "$name: --wiring $wiring, the client on $* through $device"
     (cd "$work" && timeout 60 "${as_user[@]}" "$work/bin/veldrin-sim" --wiring "$wiring" -- \
-        "$programs/cable-text" "$device" "$@" "$text") >"$work/$name.out" 2>"$work/$name.err"
+        "$work/bin/cable-text" "$device" "$@" "$text") >"$work/$name.out" 2>"$work/$name.err"
     if grep -qxF -- "|$(printf '%-16.16s' "$text")|" "$work/$name.out"; then
         echo "ok: $name: the module shows '$text'"
     else

@@ -47,6 +47,13 @@ setup() {
     chmod 1777 "$work/programs"
 }
 
+# What the program's namespaces keep can only be shown where the kernel gives
+# them: not inside a chroot, for one.
+needs_namespaces() {
+    unshare -Ur true 2>/dev/null ||
+        skip_scenario "the kernel gives this process no user namespaces (a chroot?)"
+}
+
 show() {
     echo "--- $1's standard output:" >&2
     cat "$work/$1.out" >&2
@@ -175,13 +182,14 @@ reach_for_devices_as() {
         expect "$name" err " went around the port library and reached no port"
     done
 }
-scenario_RealPortDevicesAsUser() { reach_for_devices_as user; }
-scenario_RealPortDevicesAsRoot() { reach_for_devices_as root; }
+scenario_RealPortDevicesAsUser() { needs_namespaces; reach_for_devices_as user; }
+scenario_RealPortDevicesAsRoot() { needs_namespaces; reach_for_devices_as root; }
 
 # Root's own ways: a node of its own, the stand-in's mount taken away (also
 # from a user namespace of its own), a debugger on the process above it and
 # on veldrin-sim itself; the kernel refuses each.
 scenario_RootsOwnWays() {
+    needs_namespaces
     [ "$(id -u)" -eq 0 ] || skip_scenario "the tests do not run as root"
     local name status
     for name in mknod umount unshare parent simulator; do
@@ -222,6 +230,7 @@ scenario_KeeperNotTraceable() {
 # left for its user): said once, and the program runs as before, its
 # background part kept to the run by the keeper as a subreaper.
 scenario_WithoutNamespaces() {
+    needs_namespaces
     local status=0
     (cd "$work/programs" && timeout 60 "${as_user[@]}" unshare -Ur sh -c \
         'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' sh \
@@ -283,6 +292,7 @@ scenario_SigkillAfterTheGrace() {
 # veldrin-sim killed outright: the program's whole tree goes with it, and
 # the next run removes the link's folder that it had no chance to remove.
 scenario_KilledSimulatorLeavesNothing() {
+    needs_namespaces
     local child first
     child=$(marker 5) first=$(marker 6)
     start_in_background killed -- sh -c "$child & exec $first"
