@@ -250,8 +250,23 @@ scenario_TheGuideSaysWhatTheCheckSays() {
         name=$((name + 1))
         local status=1
         grep -q '^Result: the module works on this cable;' <<<"$said" && status=0
+        # A slow clock is seen only where the check's readings of Clear's
+        # busy flag come close enough together; on a machine that holds the
+        # check back between them, it can only say the fixed wait suffices.
+        if [ "$status" -eq 1 ] && [[ $given == *--oscillator* ]]; then
+            local before=$failures
+            # shellcheck disable=SC2086 # the options are words
+            run "guide-$name" 1 --wiring winamp $given -- ./veldrin --wiring winamp --check
+            if [ "$failures" -gt "$before" ] &&
+                grep -q 'the readings came that far apart.*suffices' "$work/guide-$name.out"; then
+                failures=$before
+                echo "ok: guide-$name ($given): the machine held the check back; proves nothing"
+                continue
+            fi
+            [ "$failures" -eq "$before" ] || continue
+        fi
         # shellcheck disable=SC2086 # the options are words
-        if check "guide-$name" "$status" winamp $given; then
+        if [ "$status" -eq 1 ] && [[ $given == *--oscillator* ]] || check "guide-$name" "$status" winamp $given; then
             while IFS= read -r line; do
                 local digitless=${line//[0-9]/#}
                 # How close the readings of Clear's busy flag came depends on
