@@ -293,8 +293,16 @@ poll greeted || fail "no greeting in the echo"
 settle_on echo_count
 expect_echo "$lcd" "$initialized"
 expect_glass "1 11"
-xdotool windowfocus --sync "$panel"
-xdotool key --clearmodifiers alt+F4
+# Alt+F4 again while the panel stays: on a busy machine the first keys can
+# reach no window, the focus not yet given.
+panel_shown() { xdotool search --onlyvisible --name '^Veldrin$' 2>/dev/null | grep -qx "$panel"; }
+for attempt in 1 2 3; do
+    panel_shown || break
+    xdotool windowfocus --sync "$panel" 2>/dev/null || break
+    xdotool key --clearmodifiers alt+F4
+    panel_gone() { ! panel_shown; }
+    poll_for 10 panel_gone && break
+done
 expect_exit "$veldrin_pid" 0
 echo "ok: the greeting on the winamp cable, on the busy flag"
 start check "$run_dir/program/veldrin.exe" --wiring winamp --check
