@@ -5,6 +5,7 @@
 #include "simulator/qt/ModuleStatus.h"
 #include "simulator/qt/ModuleView.h"
 
+#include "driver/HighResolutionCounter.h"
 #include "panel/qt/AccessibleWindowRole.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veldrin::sim {
 
@@ -26,9 +29,17 @@ constexpr int MinimumZoomTwentieths = 5;
 } // namespace
 
 ModuleWindow::ModuleWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
-                           QWidget* parent)
+                           HighResolutionCounter& frameClock, QWidget* parent)
     : QWidget(parent), module_(module), view_(new ModuleView(module, this)),
-      status_(new QLabel(this)) {
+      status_(new QLabel(this)), frameClock_(frameClock),
+      pacer_(FramePeriodNs(screen()->refreshRate())), frameTimer_(new QTimer(this)) {
+    frameClock_.QueryPerformanceFrequency(&frameClockHertz_);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        pacer_.Fire(NowNs());
+        Refresh();
+    });
     InstallAccessibleWindowRole<ModuleWindow>();
     setWindowTitle(QStringLiteral("HD44780 module (simulated)"));
 
@@ -43,7 +54,7 @@ ModuleWindow::ModuleWindow(const module::EmulatedModule& module, const ModuleCha
     layout->addWidget(view_);
     layout->addWidget(status_);
 
-    connect(&changes, &ModuleChanges::Changed, this, &ModuleWindow::Refresh);
+    connect(&changes, &ModuleChanges::Changed, this, &ModuleWindow::Follow);
     Refresh();
 }
 
@@ -76,6 +87,26 @@ bool ModuleWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+std::int64_t ModuleWindow::NowNs() {
+    std::int64_t tick = 0;
+    frameClock_.QueryPerformanceCounter(&tick);
+    // Whole seconds and the rest apart, so that neither product overflows.
+    const std::int64_t hertz = std::max<std::int64_t>(frameClockHertz_, 1);
+    return tick / hertz * 1'000'000'000 + tick % hertz * 1'000'000'000 / hertz;
+}
+
+void ModuleWindow::Follow() {
+    pacer_.SetPeriod(FramePeriodNs(screen()->refreshRate()));
+    const FramePacer::Step step = pacer_.Change(NowNs());
+    if (step.drawNow) {
+        frameTimer_->stop();
+        Refresh();
+    } else if (step.waitNs) {
+        // Rounded up to the millisecond: the frame's end, never before it.
+        frameTimer_->start(static_cast<int>((*step.waitNs + 999'999) / 1'000'000));
+    }
 }
 
 void ModuleWindow::Refresh() {

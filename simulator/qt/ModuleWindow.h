@@ -1,8 +1,17 @@
 #pragma once
 
+#include "simulator/core/FramePacer.h"
+
 #include <QWidget>
 
+#include <cstdint>
+
 class QLabel;
+class QTimer;
+
+namespace veldrin {
+class HighResolutionCounter;
+}
 
 namespace veldrin::module {
 class EmulatedModule;
@@ -16,13 +25,16 @@ class ModuleView;
 // The simulated hardware beside the panel: a top-level window with the
 // module's glass and one status line under it. It may be moved; closing it
 // ends the program as closing the panel does (Closed). Assistive technology
-// sees it as a window.
+// sees it as a window. The glass and the status line follow the module's
+// changes at most once a frame of the screen (FramePacer), timed on
+// `frameClock`: a program's flood of writes lays the word-wrapped status
+// line out sixty times a second, not once a character.
 class ModuleWindow : public QWidget {
     Q_OBJECT
 
 public:
     ModuleWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
-                 QWidget* parent = nullptr);
+                 HighResolutionCounter& frameClock, QWidget* parent = nullptr);
 
     // Shows this window beside the panel on the panel's screen, covering no
     // part of it, frames included, once the panel is on screen, so that a
@@ -43,7 +55,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A change of the module: drawn now or at the frame's end.
+    void Follow();
     void Refresh();
+    [[nodiscard]] std::int64_t NowNs();
     void ShowBeside();
     // The top left of this window's frame beside the panel, for a frame of that size.
     [[nodiscard]] QPoint PlaceFor(const QSize& frameSize) const;
@@ -54,6 +69,10 @@ private:
     ModuleView* view_;
     QLabel* status_;
     QWidget* panel_ = nullptr;
+    HighResolutionCounter& frameClock_;
+    std::int64_t frameClockHertz_ = 1;
+    FramePacer pacer_;
+    QTimer* frameTimer_;
 };
 
 } // namespace veldrin::sim

@@ -80,7 +80,7 @@ public:
               module_, command.sim.vcdPath, OpenPosixTraceFile,
               [](const std::string& message) { std::cerr << message << std::endl; },
               [this] { Terminate(); }),
-          changes_(module_), window_(module_, changes_, closingSignals), lines_(STDOUT_FILENO),
+          changes_(module_), window_(module_, changes_, counter_, closingSignals), lines_(STDOUT_FILENO),
           echo_(module_, changes_, lines_.Stream(), std::cerr, EchoPace::EachChange),
           dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_),
           displayLoss_("veldrin-sim",

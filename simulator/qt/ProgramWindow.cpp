@@ -7,8 +7,9 @@
 namespace veldrin::sim {
 
 ProgramWindow::ProgramWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
-                             ClosingSignals& closingSignals, QObject* parent)
-    : QObject(parent), window_(module, changes), closingSignals_(closingSignals),
+                             HighResolutionCounter& frameClock, ClosingSignals& closingSignals,
+                             QObject* parent)
+    : QObject(parent), window_(module, changes, frameClock), closingSignals_(closingSignals),
       signalNotifier_(closingSignals.Descriptor(), QSocketNotifier::Read) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&window_, &ModuleWindow::Closed, this, &ProgramWindow::Closed);

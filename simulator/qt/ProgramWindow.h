@@ -20,7 +20,8 @@ class ProgramWindow : public QObject {
 
 public:
     ProgramWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
-                  ClosingSignals& closingSignals, QObject* parent = nullptr);
+                  HighResolutionCounter& frameClock, ClosingSignals& closingSignals,
+                  QObject* parent = nullptr);
 
     void Show();
     // Shown and not closed since.

@@ -23,7 +23,7 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
                   &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
           }),
       changes_(module_), panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
-      moduleWindow_(module_, changes_), lines_(STDOUT_FILENO),
+      moduleWindow_(module_, changes_, counter_), lines_(STDOUT_FILENO),
       echo_(module_, changes_, lines_.Stream(), std::cerr),
       closer_({closingSignals.Descriptor(), [&closingSignals] { return closingSignals.Arrived(); },
                [&closingSignals] { closingSignals.Take(); }},

@@ -12,11 +12,24 @@ using veldrin::sim::ModuleChanges;
 using veldrin::sim::ModuleWindow;
 using namespace veldrin::module::testing;
 
+namespace {
+
+// The module's counter, in microseconds, is the window's frame clock too:
+// one frame of the offscreen screen's 60 Hz, and a little more.
+constexpr std::int64_t FrameUs = 16'667;
+
+void WaitOneFrame(DrivenModule& display) {
+    display.counter.Set(display.counter.Now() + FrameUs + 1);
+}
+
+} // namespace
+
 class ModuleWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void StatusLineFollowsTheModuleAfterEachOperation();
+    void ChangesWithinOneFrameAreDrawnOnceItHasPassed();
     void LongTimingReportWrapsWithoutWideningTheWindow();
     void ShowsBesideThePanelOnlyOnceThePanelIsOnScreen();
     void AssistiveTechnologySeesAWindowAroundTheModulesText();
@@ -25,7 +38,7 @@ private slots:
 void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
     DrivenModule display;
     ModuleChanges changes(display.module);
-    ModuleWindow window(display.module, changes);
+    ModuleWindow window(display.module, changes, display.counter);
     QCOMPARE(window.windowTitle(), QStringLiteral("HD44780 module (simulated)"));
     QCOMPARE(window.StatusText(),
              QStringLiteral("not initialised: dark blocks on line one, as at power-on | 8-bit "
@@ -36,6 +49,31 @@ void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
     QCOMPARE(window.StatusText(),
              QStringLiteral("8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x4B | timing OK"));
 
+    WaitOneFrame(display);
+    display.driver.MoveToLineTwo();
+    QCoreApplication::processEvents();
+    QVERIFY2(window.StatusText().contains("DDRAM address 0x40"), qPrintable(window.StatusText()));
+}
+
+void ModuleWindowTest::ChangesWithinOneFrameAreDrawnOnceItHasPassed() {
+    DrivenModule display;
+    ModuleChanges changes(display.module);
+    ModuleWindow window(display.module, changes, display.counter);
+    display.driver.InitializeDisplay();
+    QCoreApplication::processEvents();
+    const QString initialized = window.StatusText();
+    QVERIFY2(initialized.contains("DDRAM address 0x4B"), qPrintable(initialized));
+
+    // Within the frame of that drawing: the glass and the status line wait.
+    display.driver.MoveToLineTwo();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.StatusText(), initialized);
+    display.driver.ReturnHome();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.StatusText(), initialized);
+
+    // The next change after the frame's end draws at once, with all of them.
+    WaitOneFrame(display);
     display.driver.MoveToLineTwo();
     QCoreApplication::processEvents();
     QVERIFY2(window.StatusText().contains("DDRAM address 0x40"), qPrintable(window.StatusText()));
@@ -44,12 +82,13 @@ void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
 void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
     DrivenModule display(veldrin::module::ModuleOptions{8});
     ModuleChanges changes(display.module);
-    ModuleWindow window(display.module, changes);
+    ModuleWindow window(display.module, changes, display.counter);
     display.driver.InitializeDisplay();
     QCoreApplication::processEvents();
     window.adjustSize();
     const int width = window.width();
 
+    WaitOneFrame(display);
     display.driver.StrobeDelayUs = 1; // every instruction now lands while the last one runs
     display.driver.WriteInstruction(SetDdramAddress);
     display.driver.WriteInstruction(SetDdramAddress);
@@ -63,7 +102,7 @@ void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
 void ModuleWindowTest::ShowsBesideThePanelOnlyOnceThePanelIsOnScreen() {
     DrivenModule display;
     ModuleChanges changes(display.module);
-    ModuleWindow window(display.module, changes);
+    ModuleWindow window(display.module, changes, display.counter);
     QWidget panel;
     panel.resize(474, 145);
     panel.move(100, 50);
@@ -82,7 +121,7 @@ void ModuleWindowTest::ShowsBesideThePanelOnlyOnceThePanelIsOnScreen() {
 void ModuleWindowTest::AssistiveTechnologySeesAWindowAroundTheModulesText() {
     DrivenModule display;
     ModuleChanges changes(display.module);
-    ModuleWindow window(display.module, changes);
+    ModuleWindow window(display.module, changes, display.counter);
     display.driver.InitializeDisplay();
     QCoreApplication::processEvents();
 
