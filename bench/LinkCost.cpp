@@ -1,52 +1,200 @@
 #include "bench/LinkCost.h"
 
-#include "bench/CounterFigure.h"
+#include "bench/FigureLines.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace veldrin::bench {
 namespace {
 
-void VirtualPortWrite(benchmark::State& state) {
+const std::string Simulator = "veldrin-sim";
+const std::string StandIn = "in-process stand-in";
+const std::string CpuRun = "simulator CPU";
+
+// The client's figures ("veldrin-link-cost NAME VALUE") among what the
+// command prints (under veldrin-sim, the module's echo lines too).
+std::map<std::string, double> ClientFigures(const std::string& command) {
     std::map<std::string, double> figures;
-    for (auto _ : state) {
-        // veldrin-sim's module window on Qt's offscreen platform: the bench
-        // needs no display.
-        const std::string command = "QT_QPA_PLATFORM=offscreen '" VELDRIN_SIM_PATH
-                                    "' -- '" LINK_COST_CLIENT_PATH "' 2>/dev/null";
-        const std::unique_ptr<FILE, int (*)(FILE*)> run(::popen(command.c_str(), "r"), ::pclose);
-        // The client's figures among the module's echo lines.
-        char line[256];
-        while (run && std::fgets(line, sizeof line, run.get()) != nullptr) {
-            char name[64];
-            double value = 0;
-            if (std::sscanf(line, "%63s %lf", name, &value) == 2) {
-                figures[name] = value;
-            }
+    const std::unique_ptr<FILE, int (*)(FILE*)> run(::popen(command.c_str(), "r"), ::pclose);
+    char line[256];
+    while (run && std::fgets(line, sizeof line, run.get()) != nullptr) {
+        char name[96];
+        double value = 0;
+        if (std::sscanf(line, "veldrin-link-cost %95s %lf", name, &value) == 2) {
+            figures[name] = value;
         }
     }
-    if (figures.size() != 2) {
-        state.SkipWithError(
-            "veldrin-sim did not run the link's client; run it by hand: " VELDRIN_SIM_PATH
-            " -- " LINK_COST_CLIENT_PATH);
+    return figures;
+}
+
+// veldrin-sim's module window on Qt's offscreen platform: the bench needs no
+// display. The shell says its process id first, which veldrin-sim keeps.
+std::string UnderSimulator(const std::string& options, const std::string& mode) {
+    return "echo veldrin-link-cost-simulator $$; QT_QPA_PLATFORM=offscreen exec '" VELDRIN_SIM_PATH
+           "' " +
+           options + " -- '" LINK_COST_CLIENT_PATH "' " + mode + " 2>/dev/null";
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// veldrin-sim's CPU time for each write of the client's bursts, less what
+// it spends idle: read from its process clock at each of the client's marks
+// (the client, in namespaces of its own, cannot see veldrin-sim).
+std::map<std::string, double> SimulatorCpuFigures(const std::string& command) {
+    std::map<std::string, double> figures;
+    std::map<std::string, std::pair<double, double>> marks; // CPU and wall seconds
+    std::optional<clockid_t> clock;
+    const std::unique_ptr<FILE, int (*)(FILE*)> run(::popen(command.c_str(), "r"), ::pclose);
+    char line[256];
+    while (run && std::fgets(line, sizeof line, run.get()) != nullptr) {
+        char name[96];
+        double value = 0;
+        long pid = 0;
+        if (std::sscanf(line, "veldrin-link-cost-simulator %ld", &pid) == 1) {
+            clockid_t found{};
+            if (::clock_getcpuclockid(static_cast<pid_t>(pid), &found) == 0) {
+                clock = found;
+            }
+        } else if (std::sscanf(line, "veldrin-link-cost mark %95s", name) == 1) {
+            if (clock) {
+                marks[name] = {CpuSeconds(*clock), WallSeconds()};
+            }
+        } else if (std::sscanf(line, "veldrin-link-cost %95s %lf", name, &value) == 2) {
+            figures[name] = value;
+        }
+    }
+    const auto span = [&](const std::string& part) -> std::optional<std::pair<double, double>> {
+        const auto start = marks.find(part + "-start");
+        const auto end = marks.find(part + "-end");
+        if (start == marks.end() || end == marks.end()) {
+            return std::nullopt;
+        }
+        return std::pair{end->second.first - start->second.first,
+                         end->second.second - start->second.second};
+    };
+    const auto idle = span("idle");
+    if (!idle || idle->second <= 0) {
+        return {};
+    }
+    const double idlePerSecond = idle->first / idle->second;
+    std::map<std::string, double> cpu;
+    cpu["simulator-idle-cpu-percent"] = idlePerSecond * 100;
+    for (const std::string part : {"data", "glass"}) {
+        const auto burst = span(part);
+        const auto writes = figures.find(part + "-writes");
+        if (!burst || writes == figures.end() || writes->second <= 0) {
+            return {};
+        }
+        cpu["simulator-cpu-" + part + "-ns"] =
+            std::max(0.0, burst->first - idlePerSecond * burst->second) * 1e9 / writes->second;
+    }
+    return cpu;
+}
+
+void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
+    std::map<std::string, std::map<std::string, double>> runs;
+    for (auto _ : state) {
+        runs[Simulator] = ClientFigures(UnderSimulator("", "calls"));
+        runs[StandIn] = ClientFigures("LD_PRELOAD='" STAND_IN_PORT_PATH "' '" LINK_COST_CLIENT_PATH
+                                      "' calls 2>/dev/null");
+        // A 40x2 module shows every position the characters go to.
+        runs[CpuRun] = SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu"));
+    }
+    if (runs[Simulator].empty() || runs[StandIn].empty() || runs[CpuRun].empty()) {
+        state.SkipWithError("the link's client did not run; run it by hand: " VELDRIN_SIM_PATH
+                            " -- " LINK_COST_CLIENT_PATH " calls");
         return;
     }
-    SetFigures(state, {{"ppdev write through the link", figures["ppdev-write-ns"], "ns"},
-                       {"out through the fault handler and the link", figures["out-ns"], "ns"}});
+    for (const auto& [run, figures] : runs) {
+        for (const auto& [name, value] : figures) {
+            pools->Pool(run + " " + name).push_back(value);
+        }
+    }
+}
+
+double Figure(const SamplePools& pools, const std::string& run, const std::string& name) {
+    const auto samples = pools.Samples(run + " " + name);
+    return samples.empty() ? 0.0 : samples.back();
 }
 
 } // namespace
 
-void RegisterLinkCost() {
-    benchmark::RegisterBenchmark("VirtualPortWrite", VirtualPortWrite)
+void RegisterLinkCost(const std::shared_ptr<SamplePools>& pools) {
+    benchmark::RegisterBenchmark("VirtualPort",
+                                 [pools](benchmark::State& state) { VirtualPort(state, pools); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+}
+
+void PrintLinkCost(const SamplePools& pools) {
+    if (!pools.Holds(Simulator + " getppid-ns")) {
+        return;
+    }
+    const double getppid = Figure(pools, Simulator, "getppid-ns");
+    PrintTimeLine("bare getppid", getppid, "ns");
+    struct Call {
+        const char* name;
+        const char* goal;
+        bool againstTrap; // in and out: against the trap alone, the stand-in's
+        double most;
+    };
+    const Call calls[] = {
+        {"PPWDATA", "ratio to bare getppid (goal: at most 1)", false, 1.0},
+        {"PPWCONTROL", "ratio to bare getppid (goal: at most 1)", false, 1.0},
+        {"PPRSTATUS", "ratio to bare getppid (goal: at most 2)", false, 2.0},
+        {"PPRDATA", "ratio to bare getppid (goal: at most 2)", false, 2.0},
+        {"outb", "ratio to the trap alone (goal: at most 1.2)", true, 1.2},
+        {"inb", "ratio to the trap alone (goal: at most 1.2)", true, 1.2},
+    };
+    for (const Call& call : calls) {
+        const std::string key = std::string(call.name) + "-ns";
+        const double simulated = Figure(pools, Simulator, key);
+        const double standIn = Figure(pools, StandIn, key);
+        const std::string name = std::string("virtual port ") + call.name;
+        PrintTimeLine(name + " through " + Simulator, simulated, "ns");
+        PrintTimeLine(name + " " + StandIn, standIn, "ns");
+        PrintFigureLine(name + " " + call.goal, simulated / (call.againstTrap ? standIn : getppid),
+                        "");
+    }
+    for (const char* call : {"PPWDATA", "PPRSTATUS", "outb", "inb"}) {
+        const std::string name = std::string("virtual port ") + call;
+        const double one = Figure(pools, Simulator, std::string(call) + "-threads-1-per-second");
+        PrintFigureLine(name + " calls a second, one thread", one, "/s");
+        for (const char* kind : {"threads", "processes"}) {
+            for (const int workers : {2, 4, 8}) {
+                const std::string key =
+                    std::string(call) + "-" + kind + "-" + std::to_string(workers) + "-per-second";
+                PrintFigureLine(name + " " + std::to_string(workers) + " " + kind +
+                                    " together, ratio to one thread" +
+                                    (workers == 8 ? " (goal: at least 1)" : ""),
+                                Figure(pools, Simulator, key) / one, "");
+            }
+        }
+    }
+    PrintFigureLine("simulator idle", Figure(pools, CpuRun, "simulator-idle-cpu-percent"), "%");
+    PrintTimeLine("simulator CPU per port write, glass unchanged (goal: at most 1000 ns)",
+                  Figure(pools, CpuRun, "simulator-cpu-data-ns"), "ns");
+    PrintTimeLine("simulator CPU per port write, glass changing (goal: at most 1000 ns)",
+                  Figure(pools, CpuRun, "simulator-cpu-glass-ns"), "ns");
 }
 
 } // namespace veldrin::bench

@@ -18,11 +18,12 @@ int main(int argc, char** argv) {
     veldrin::bench::RegisterCostBenchmarks();
     veldrin::bench::RegisterWaitOvershoot(pools);
     veldrin::bench::RegisterOperationDurations(pools);
-    veldrin::bench::RegisterLinkCost();
+    veldrin::bench::RegisterLinkCost(pools);
     veldrin::bench::NameValueReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     veldrin::bench::PrintWaitOvershoot(*pools);
     veldrin::bench::PrintOperationDurations(*pools);
+    veldrin::bench::PrintLinkCost(*pools);
     benchmark::Shutdown();
     return 0;
 }
