@@ -9,9 +9,12 @@
 // port's handler does, minus the module. No module answers: the status
 // register reads 0x7F (nothing driven), the data register what was written.
 //
-// With VELDRIN_STAND_IN_OUTS set to a file name, every out is kept with its
-// time (CLOCK_MONOTONIC, ns) and, when the program exits, written there one
-// a line as "NS PORT VALUE" (decimal), for a test that decodes the strobes.
+// With VELDRIN_STAND_IN_OUTS set to a file name, every out goes there with
+// its time (CLOCK_MONOTONIC, ns), one a line as "NS PORT VALUE" in decimal,
+// each figure padded with zeros to a fixed width, for a test that decodes
+// the strobes. The file is mapped into memory, so a line costs no system
+// call, and whatever the program's end (many daemons end with _exit) the
+// lines are there; NUL bytes follow the last one.
 
 #include "virtualport/preload/PortInstruction.h"
 
@@ -30,6 +33,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/types.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -41,13 +45,12 @@ constexpr unsigned RegisterCount = 3;
 constexpr std::uint8_t StatusNothingDriven = 0x7F;
 constexpr int MostDescriptors = 4096;
 // Enough outs for a minute of the LCD daemon's busiest screens.
-constexpr std::size_t MostKeptOuts = 1U << 23;
-
-struct KeptOut {
-    std::int64_t timeNs;
-    std::uint16_t port;
-    std::uint8_t value;
-};
+constexpr std::size_t MostKeptOuts = 1U << 20;
+// "NNNNNNNNNNNNNNNNNNN PPPPP VVV\n"
+constexpr std::size_t TimeDigits = 19;
+constexpr std::size_t PortDigits = 5;
+constexpr std::size_t ValueDigits = 3;
+constexpr std::size_t LineBytes = TimeDigits + PortDigits + ValueDigits + 3;
 
 // The process's port: plain bytes, as a port's registers are, and the
 // descriptors that are the device's, by number.
@@ -55,7 +58,7 @@ struct StandInPort {
     std::atomic<std::uint8_t> data{0};
     std::atomic<std::uint8_t> control{0x0C};
     std::atomic<bool> ours[MostDescriptors]{};
-    KeptOut* kept = nullptr;
+    char* kept = nullptr;
     std::atomic<std::size_t> keptCount{0};
 };
 
@@ -95,6 +98,14 @@ bool IsDevice(const char* path) {
     return path != nullptr && std::strcmp(path, Device) == 0;
 }
 
+// `number` in decimal, `width` digits with leading zeros.
+void Digits(char* into, std::size_t width, std::uint64_t number) {
+    for (std::size_t i = width; i > 0; --i) {
+        into[i - 1] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+}
+
 void Out(unsigned port, std::uint8_t value) {
     StandInPort& state = Port();
     if (port == Base) {
@@ -105,7 +116,13 @@ void Out(unsigned port, std::uint8_t value) {
     if (state.kept != nullptr) {
         const std::size_t slot = state.keptCount.fetch_add(1, std::memory_order_relaxed);
         if (slot < MostKeptOuts) {
-            state.kept[slot] = {NowNs(), static_cast<std::uint16_t>(port), value};
+            char* line = state.kept + slot * LineBytes;
+            Digits(line, TimeDigits, static_cast<std::uint64_t>(NowNs()));
+            line[TimeDigits] = ' ';
+            Digits(line + TimeDigits + 1, PortDigits, port);
+            line[TimeDigits + PortDigits + 1] = ' ';
+            Digits(line + TimeDigits + PortDigits + 2, ValueDigits, value);
+            line[LineBytes - 1] = '\n';
         }
     }
 }
@@ -167,38 +184,32 @@ void OnFault(int, siginfo_t* info, void* raw) {
     registers[REG_RIP] += instruction->lengthBytes;
 }
 
+// The file of the outs, mapped: its pages reach the file as the kernel
+// writes them back, also after the program has gone.
+char* MapOutsFile(const char* path) {
+    static auto* real = Real<int(const char*, int, ...)>("open");
+    const int fd = real(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(MostKeptOuts * LineBytes)) != 0) {
+        std::fprintf(stderr, "libveldrin-bench-port: cannot write %s: %s\n", path,
+                     std::strerror(errno));
+        return nullptr;
+    }
+    void* mapped =
+        ::mmap(nullptr, MostKeptOuts * LineBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    static auto* realClose = Real<int(int)>("close");
+    realClose(fd);
+    return mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+}
+
 __attribute__((constructor)) void Install() {
-    if (std::getenv("VELDRIN_STAND_IN_OUTS") != nullptr) {
-        void* kept = ::mmap(nullptr, MostKeptOuts * sizeof(KeptOut), PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        Port().kept = kept == MAP_FAILED ? nullptr : static_cast<KeptOut*>(kept);
+    if (const char* path = std::getenv("VELDRIN_STAND_IN_OUTS")) {
+        Port().kept = MapOutsFile(path);
     }
     struct sigaction action {};
     action.sa_sigaction = OnFault;
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     ::sigaction(SIGSEGV, &action, nullptr);
-}
-
-__attribute__((destructor)) void WriteKeptOuts() {
-    const char* path = std::getenv("VELDRIN_STAND_IN_OUTS");
-    StandInPort& state = Port();
-    if (path == nullptr || state.kept == nullptr) {
-        return;
-    }
-    FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "libveldrin-bench-port: cannot write %s: %s\n", path,
-                     std::strerror(errno));
-        return;
-    }
-    const std::size_t count = std::min(state.keptCount.load(), MostKeptOuts);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::fprintf(file, "%lld %u %u\n", static_cast<long long>(state.kept[i].timeNs),
-                     static_cast<unsigned>(state.kept[i].port),
-                     static_cast<unsigned>(state.kept[i].value));
-    }
-    std::fclose(file);
 }
 
 int ModeOf(int flags, va_list arguments) {

@@ -4,10 +4,13 @@
 # the winamp cable (8-bit, R/W) and on the 4bit cable, its start screen and
 # its server screen show, SIGTERM to veldrin-sim ends it with its goodbye
 # screen, and the summary reports its timing. Waits are bounded polls. Each
-# cable is a test of its own, in a scratch folder of its own.
+# cable is a test of its own, in a scratch folder of its own. FrameRate
+# prints the frames a second LCDd renders on a 20x4 on the winamp cable with
+# a frame every millisecond, on veldrin-sim and on the bench's in-process
+# stand-in for the port (STAND-IN), each run as long: a figure, not a check.
 #
 # Usage: lcdd-on-module.sh --list
-#        lcdd-on-module.sh SCENARIO VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR LCDD
+#        lcdd-on-module.sh SCENARIO VELDRIN-SIM PORT-LIBRARY LIBRARY-DIR LCDD STAND-IN
 set -uo pipefail
 
 . "$(dirname "$0")/../support/checks.sh"
@@ -27,6 +30,8 @@ setup() {
     lcdd=$4
     work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
+    cp "$5" "$work/stand-in-port.so"
+    chmod a+r "$work/stand-in-port.so"
 }
 
 show() {
@@ -45,27 +50,36 @@ s.bind(("127.0.0.1", 0))
 print(s.getsockname()[1])'
 }
 
+# LCDd's configuration in FILE for the cable WIRING, a module of SIZE, and
+# the [server] settings given after them.
+write_config() {
+    local config=$1 wiring=$2 size=$3
+    shift 3
+    local driver_path
+    driver_path=$(dirname "$(dpkg -L lcdproc-extra-drivers 2>/dev/null | grep '/hd44780.so$' | head -n1)")
+    {
+        echo "[server]"
+        echo "DriverPath=$driver_path/"
+        echo "Driver=hd44780"
+        echo "Bind=127.0.0.1"
+        echo "Port=$(free_tcp_port)"
+        echo "ReportToSyslog=no"
+        echo "Foreground=yes"
+        printf '%s\n' "$@"
+        echo
+        echo "[hd44780]"
+        echo "ConnectionType=$wiring"
+        echo "Port=0x378"
+        echo "Size=$size"
+    } >"$config"
+    chmod a+r "$config"
+}
+
 # LCDd on the cable WIRING: its screens, its end on SIGTERM, the summary.
 lcdd_on() {
     local wiring=$1
-    local driver_path
-    driver_path=$(dirname "$(dpkg -L lcdproc-extra-drivers 2>/dev/null | grep '/hd44780.so$' | head -n1)")
     local config=$work/LCDd-$wiring.conf
-    cat >"$config" <<CONF
-[server]
-DriverPath=$driver_path/
-Driver=hd44780
-Bind=127.0.0.1
-Port=$(free_tcp_port)
-ReportToSyslog=no
-Foreground=yes
-
-[hd44780]
-ConnectionType=$wiring
-Port=0x378
-Size=16x2
-CONF
-    chmod a+r "$config"
+    write_config "$config" "$wiring" 16x2
     "${as_user[@]}" "$work/bin/veldrin-sim" --wiring "$wiring" -- "$lcdd" -f -c "$config" \
         >"$work/$wiring.out" 2>"$work/$wiring.err" &
     pid=$!
@@ -105,6 +119,81 @@ CONF
 
 scenario_Winamp() { lcdd_on winamp; }
 scenario_FourBit() { lcdd_on 4bit; }
+
+# How long each of the frame-rate runs lets LCDd render.
+frame_run_seconds=5
+
+# Frames a second from lines "NS RS BYTE" (a byte the module latched at E's
+# fall): LCDd's heartbeat redraws its icon, a custom character, at four of
+# every eight frames, each time through a Set CGRAM address instruction
+# (RS low, 01xxxxxx), so the frames are twice those instructions. Counted
+# from one second on, past the start's own custom characters.
+frames_a_second() {
+    awk '$2 == 0 && int($3 / 64) == 1 { t[n++] = $1 }
+         END {
+             if (n < 2) { print 0; exit }
+             i = 0
+             while (i < n - 2 && t[i] < t[0] + 1e9) i++
+             if (t[n - 1] <= t[i]) { print 0; exit }
+             printf "%.1f\n", 2 * (n - 1 - i) / ((t[n - 1] - t[i]) / 1e9)
+         }'
+}
+
+# The VCD's latched bytes: at each fall of E, RS and D as they stood before
+# that instant (a line that moves with E's fall is not the one latched).
+vcd_latched_bytes() {
+    awk '/^#/ { t = substr($0, 2); rs = r; data = d; next }
+         /^b/ { d = 0; for (i = 2; i <= length($1); i++) d = d * 2 + substr($1, i, 1); next }
+         $0 == "1r" { r = 1; next }
+         $0 == "0r" { r = 0; next }
+         $0 == "0e" { print t, rs, data }' "$1"
+}
+
+# The stand-in's outs on the winamp cable: E on pin 1 (control bit 0,
+# inverted), RS on pin 16 (control bit 2), D0-D7 on the data register; at
+# each fall of E, RS and D as they stood while it was high. The file's NUL
+# bytes after its last line go.
+winamp_latched_bytes() {
+    tr -d '\000' <"$1" | awk -v data=888 -v control=890 '
+        $2 == data { d = $3; next }
+        $2 == control {
+            high = $3 % 2 == 0
+            if (e && !high) print $1, rs, d
+            e = high
+            rs = int($3 / 4) % 2
+        }'
+}
+
+# LCDd for frame_run_seconds, then SIGTERM, as the ordinary user: COMMAND...
+run_lcdd_for_a_while() {
+    "${as_user[@]}" "$@" >"$work/frames.out" 2>"$work/frames.err" &
+    pid=$!
+    sleep "$frame_run_seconds"
+    kill -TERM "$pid"
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    poll_for 30 ended || fail "LCDd still runs 30 s after SIGTERM: $*"
+    wait "$pid" 2>/dev/null
+    pid=
+}
+
+scenario_FrameRate() {
+    local config=$work/LCDd-frames.conf
+    write_config "$config" winamp 20x4 FrameInterval=1000 Heartbeat=on
+    run_lcdd_for_a_while "$work/bin/veldrin-sim" --size 20x4 --wiring winamp \
+        --vcd "$work/tmp/frames.vcd" -- "$lcdd" -f -c "$config"
+    local simulated
+    simulated=$(vcd_latched_bytes "$work/tmp/frames.vcd" | frames_a_second)
+    run_lcdd_for_a_while env LD_PRELOAD="$work/stand-in-port.so" \
+        VELDRIN_STAND_IN_OUTS="$work/tmp/frames.outs" "$lcdd" -f -c "$config"
+    local in_process
+    in_process=$(winamp_latched_bytes "$work/tmp/frames.outs" | frames_a_second)
+    awk -v s="$simulated" -v p="$in_process" 'BEGIN { exit !(s > 0 && p > 0) }' ||
+        fail "LCDd rendered no frames to count: $simulated on veldrin-sim, $in_process in-process"
+    echo "LCDd frames a second on a 20x4 on the winamp cable, a frame every 1 ms:" \
+        "$simulated on veldrin-sim, $in_process with an in-process port:" \
+        "$(awk -v s="$simulated" -v p="$in_process" 'BEGIN { printf "%.1f%%", 100 * s / p }')" \
+        "(goal: at least 95%)"
+}
 
 run_scenario "$@"
 all_checks_passed
