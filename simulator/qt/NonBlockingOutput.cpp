@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace veldrin::sim {
 
@@ -41,9 +42,9 @@ private:
     std::string text_;
 };
 
-NonBlockingOutput::NonBlockingOutput(int descriptor, QObject* parent)
-    : QObject(parent), descriptor_(descriptor), buffer_(std::make_unique<Buffer>(*this)),
-      stream_(buffer_.get()) {
+NonBlockingOutput::NonBlockingOutput(int descriptor, std::string name, QObject* parent)
+    : QObject(parent), descriptor_(descriptor), name_(std::move(name)),
+      buffer_(std::make_unique<Buffer>(*this)), stream_(buffer_.get()) {
     struct stat status {};
     const bool known = ::fstat(descriptor, &status) == 0;
     // A regular file or a disk takes every write at once.
@@ -128,7 +129,7 @@ void NonBlockingOutput::CatchUp() {
     std::string note;
     if (dropped > 0) {
         note = "veldrin-sim: " + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") +
-               " dropped here: standard output was not read in time\n";
+               " dropped here: " + name_ + " was not read in time\n";
     }
     if (pending_.size() + note.size() + newestDropped_.size() > Bound) {
         return;

@@ -12,12 +12,13 @@ class QSocketNotifier;
 
 namespace veldrin::sim {
 
-// A stream onto a descriptor (standard output) that never makes the window's
-// thread wait for the reader: the text goes out as far as the pipe, terminal
+// A stream onto a descriptor (standard output, standard error) that never
+// makes the window's thread wait for the reader: the text goes out as far as the pipe, terminal
 // or socket takes it without blocking, always in whole lines, the rest waits
 // in a buffer of at most Bound bytes and goes out as soon as there is room,
 // and a flush's text that finds the buffer full is dropped whole. Once room
-// returns, one line says how many lines were dropped, and the last text
+// returns, one line says how many lines were dropped from `name` ("standard
+// output"), and the last text
 // dropped follows it unless newer text came since: the reader who catches
 // up always ends with the newest text. A reader that has gone (EPIPE) ends
 // the output. Each flush of Stream() hands its text over, lines that belong
@@ -27,7 +28,7 @@ class NonBlockingOutput : public QObject {
 public:
     static constexpr std::size_t Bound = 64 * 1024;
 
-    explicit NonBlockingOutput(int descriptor, QObject* parent = nullptr);
+    NonBlockingOutput(int descriptor, std::string name, QObject* parent = nullptr);
     ~NonBlockingOutput() override;
     NonBlockingOutput(const NonBlockingOutput&) = delete;
     NonBlockingOutput& operator=(const NonBlockingOutput&) = delete;
@@ -50,6 +51,7 @@ private:
     void CatchUp();
 
     int descriptor_;
+    std::string name_;
     bool ownDescriptor_ = false;
     bool socket_ = false;
     bool closed_ = false;

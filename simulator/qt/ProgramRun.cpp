@@ -80,8 +80,9 @@ public:
               module_, command.sim.vcdPath, OpenPosixTraceFile,
               [](const std::string& message) { std::cerr << message << std::endl; },
               [this] { Terminate(); }),
-          changes_(module_), window_(module_, changes_, counter_, closingSignals), lines_(STDOUT_FILENO),
-          echo_(module_, changes_, lines_.Stream(), std::cerr, EchoPace::EachChange),
+          changes_(module_), window_(module_, changes_, counter_, closingSignals),
+          lines_(STDOUT_FILENO, "standard output"), diagnostics_(STDERR_FILENO, "standard error"),
+          echo_(module_, changes_, lines_.Stream(), diagnostics_.Stream(), EchoPace::EachChange),
           dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_),
           displayLoss_("veldrin-sim",
                        "; the program is ended as a closing signal ends it (SIGTERM, then "
@@ -161,9 +162,9 @@ private:
             return;
         }
         notRun_ = true;
-        std::cerr << "veldrin-sim: " << launch_.name
-                  << " was not run: veldrin-sim was told to end before it started it\n"
-                  << std::flush;
+        diagnostics_.Stream() << "veldrin-sim: " << launch_.name
+                              << " was not run: veldrin-sim was told to end before it started it\n"
+                              << std::flush;
         End(NotRunStatus);
     }
 
@@ -171,23 +172,25 @@ private:
         const virtualport::ProgramNews news = program_.TakeNews();
         for (const std::string& device : news.devicesOpened) {
             if (devicesOpened_[device]++ == 0) {
-                std::cerr << "veldrin-sim: a process of " << launch_.name << " opened " << device
-                          << " without the port library (a static or 32-bit program, fopen, a "
-                             "raw system call or a path of its own to it): it reaches no port "
-                             "there, and its calls on it fail\n"
-                          << std::flush;
+                diagnostics_.Stream()
+                    << "veldrin-sim: a process of " << launch_.name << " opened " << device
+                    << " without the port library (a static or 32-bit program, fopen, a "
+                       "raw system call or a path of its own to it): it reaches no port "
+                       "there, and its calls on it fail\n"
+                    << std::flush;
             }
         }
         if (news.programEnded) {
             end_ = *news.programEnded;
             if (news.othersRun) {
-                std::cerr << "veldrin-sim: " << launch_.name << " ended "
-                          << (end_->signal ? "by signal " + std::to_string(*end_->signal)
-                                           : "with status " + std::to_string(end_->exitStatus))
-                          << " while processes it started still run, and the run lasts until "
-                             "they end; a daemon stays in its first process with its foreground "
-                             "option (LCDd -f, say)\n"
-                          << std::flush;
+                diagnostics_.Stream()
+                    << "veldrin-sim: " << launch_.name << " ended "
+                    << (end_->signal ? "by signal " + std::to_string(*end_->signal)
+                                     : "with status " + std::to_string(end_->exitStatus))
+                    << " while processes it started still run, and the run lasts until "
+                       "they end; a daemon stays in its first process with its foreground "
+                       "option (LCDd -f, say)\n"
+                    << std::flush;
             }
         }
         if (news.treeEnded) {
@@ -204,10 +207,11 @@ private:
         trace_.Flush();
         const virtualport::ProgramEnd end = end_.value_or(virtualport::ProgramEnd{});
         status_ = end.ShellStatus();
-        std::cerr << RunSummary(Figures(end)) << std::flush;
+        // After the timing reports, down the same stream.
+        diagnostics_.Stream() << RunSummary(Figures(end)) << std::flush;
         if (command_.keepOpen && window_.Open() && !displayGone_) {
-            std::cerr << "veldrin-sim: the module window stays open; close it to end\n"
-                      << std::flush;
+            diagnostics_.Stream() << "veldrin-sim: the module window stays open; close it to end\n"
+                                  << std::flush;
             return;
         }
         End(Status());
@@ -263,6 +267,7 @@ private:
         }
         trace_.Finish();
         lines_.Finish();
+        diagnostics_.Finish();
         server_.RemoveFolder();
         return trace_.Failed() ? 1 : Status();
     }
@@ -270,10 +275,12 @@ private:
     // The echo's last lines reach a reader that catches up, unless a
     // closing signal ended the run: then nothing waits for the reader.
     void FinishEcho() {
-        if (closingSignals_.Arrived()) {
-            lines_.Finish();
-        } else {
-            lines_.FinishWaiting(closingSignals_.Descriptor());
+        for (NonBlockingOutput* output : {&lines_, &diagnostics_}) {
+            if (closingSignals_.Arrived()) {
+                output->Finish();
+            } else {
+                output->FinishWaiting(closingSignals_.Descriptor());
+            }
         }
     }
 
@@ -299,6 +306,9 @@ private:
     ModuleChanges changes_;
     ProgramWindow window_;
     NonBlockingOutput lines_;
+    // The timing reports and the summary: a slow reader of standard error
+    // never holds the window, and with it the program, up.
+    NonBlockingOutput diagnostics_;
     VisibleTextEcho echo_;
     virtualport::LinkDispatcher dispatcher_;
     virtualport::LinkServer server_;

@@ -23,8 +23,9 @@ Simulator::Simulator(const SimOptions& options, ClockAndCharacterSet clockAndCha
                   &panel_, [this] { panel_.close(); }, Qt::QueuedConnection);
           }),
       changes_(module_), panel_(module_.Port(), counter_, std::move(clockAndCharacterSet)),
-      moduleWindow_(module_, changes_, counter_), lines_(STDOUT_FILENO),
-      echo_(module_, changes_, lines_.Stream(), std::cerr),
+      moduleWindow_(module_, changes_, counter_), lines_(STDOUT_FILENO, "standard output"),
+      diagnostics_(STDERR_FILENO, "standard error"),
+      echo_(module_, changes_, lines_.Stream(), diagnostics_.Stream()),
       closer_({closingSignals.Descriptor(), [&closingSignals] { return closingSignals.Arrived(); },
                [&closingSignals] { closingSignals.Take(); }},
               panel_),
@@ -55,10 +56,12 @@ int Simulator::Run() {
     trace_.Finish();
     // The echo's last lines reach a reader that catches up, unless a
     // closing signal ended the run: then nothing waits for the reader.
-    if (closingSignals_.Arrived()) {
-        lines_.Finish();
-    } else {
-        lines_.FinishWaiting(closingSignals_.Descriptor());
+    for (NonBlockingOutput* output : {&lines_, &diagnostics_}) {
+        if (closingSignals_.Arrived()) {
+            output->Finish();
+        } else {
+            output->FinishWaiting(closingSignals_.Descriptor());
+        }
     }
     return trace_.Failed() ? 1 : status;
 }

@@ -45,6 +45,8 @@ private:
     frmMain panel_;
     ModuleWindow moduleWindow_;
     NonBlockingOutput lines_;
+    // The timing reports, which never hold the window up either.
+    NonBlockingOutput diagnostics_;
     VisibleTextEcho echo_;
     SignalCloser closer_;
     DisplayLossWatch displayLoss_;

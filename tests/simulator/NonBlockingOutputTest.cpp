@@ -72,7 +72,7 @@ class NonBlockingOutputTest : public QObject {
 private slots:
     void AReaderThatCatchesUpGetsWholeLinesTheNoteAndTheNewestText() {
         Pipe pipe;
-        NonBlockingOutput output(pipe.writer);
+        NonBlockingOutput output(pipe.writer, "standard output");
         // Not one of them waits for the reader.
         for (int i = 0; i < Texts; ++i) {
             output.Stream() << Rows(i) << std::flush;
@@ -104,7 +104,7 @@ private slots:
 
     void TextThatComesOnceThereIsRoomFollowsTheNoteAlone() {
         Pipe pipe;
-        NonBlockingOutput output(pipe.writer);
+        NonBlockingOutput output(pipe.writer, "standard output");
         for (int i = 0; i < Texts; ++i) {
             output.Stream() << Rows(i) << std::flush;
         }
@@ -124,12 +124,30 @@ private slots:
         QCOMPARE(after, Rows(Texts));
     }
 
+    // Standard error's timing reports go out as the echo does.
+    void TheNoteNamesTheStreamNotReadInTime() {
+        Pipe pipe;
+        NonBlockingOutput output(pipe.writer, "standard error");
+        for (int i = 0; i < Texts; ++i) {
+            output.Stream() << Rows(i) << std::flush;
+        }
+        std::string received;
+        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
+             taken = ReadAll(pipe.reader)) {
+            received += taken;
+            output.Finish();
+        }
+        QVERIFY2(received.find(" dropped here: standard error was not read in time\n") !=
+                     std::string::npos,
+                 received.substr(received.find("veldrin-sim: ")).c_str());
+    }
+
     void TheEndWaitsForTheReaderUntilTold() {
         Pipe pipe;
         int stop[2];
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stop), 0);
         {
-            NonBlockingOutput output(pipe.writer);
+            NonBlockingOutput output(pipe.writer, "standard output");
             for (int i = 0; i < Texts; ++i) {
                 output.Stream() << Rows(i) << std::flush;
             }
