@@ -1,6 +1,17 @@
 #pragma once
 
+#include "simulator/core/FramePacer.h"
+
 #include <QObject>
+
+#include <cstdint>
+#include <optional>
+
+class QTimer;
+
+namespace veldrin {
+class HighResolutionCounter;
+}
 
 namespace veldrin::module {
 class EmulatedModule;
@@ -27,6 +38,12 @@ public:
     // Emits Changed() now if the operation just finished changed the module.
     void OperationFinished();
 
+    // For a program's run, whose writes come without end: from now on
+    // Changed() comes at most once a frame of the screen (FramePacer),
+    // timed on `frameClock`, the first change after a quiet frame at once;
+    // OperationFinished() still gives it at once.
+    void PaceAtFrames(HighResolutionCounter& frameClock);
+
 signals:
     void Changed();
     void EachChange();
@@ -34,9 +51,16 @@ signals:
 private:
     void MarkChanged();
     void EmitChanged();
+    // The queued call: now, or at the frame's end when paced.
+    void ChangedInFrame();
+    [[nodiscard]] std::int64_t NowNs() const;
 
     module::EmulatedModule& module_;
     bool pending_ = false;
+    HighResolutionCounter* frameClock_ = nullptr;
+    std::int64_t frameClockHertz_ = 1;
+    FramePacer pacer_{FramePeriodNs(0)};
+    QTimer* frameTimer_ = nullptr;
 };
 
 } // namespace veldrin::sim

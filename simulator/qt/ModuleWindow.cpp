@@ -31,15 +31,20 @@ constexpr int MinimumZoomTwentieths = 5;
 ModuleWindow::ModuleWindow(const module::EmulatedModule& module, const ModuleChanges& changes,
                            HighResolutionCounter& frameClock, QWidget* parent)
     : QWidget(parent), module_(module), view_(new ModuleView(module, this)),
-      status_(new QLabel(this)), frameClock_(frameClock),
-      pacer_(FramePeriodNs(screen()->refreshRate())), frameTimer_(new QTimer(this)) {
+      status_(new QLabel(this)),
+      frameClock_(frameClock), glass_{FramePacer(FramePeriodNs(screen()->refreshRate())),
+                                      new QTimer(this)},
+      statusLine_{FramePacer(StatusPeriodNs), new QTimer(this)} {
     frameClock_.QueryPerformanceFrequency(&frameClockHertz_);
-    frameTimer_->setSingleShot(true);
-    frameTimer_->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer_, &QTimer::timeout, this, [this] {
-        pacer_.Fire(NowNs());
-        Refresh();
-    });
+    for (auto [paced, draw] : {std::pair{&glass_, &ModuleWindow::RefreshGlass},
+                               std::pair{&statusLine_, &ModuleWindow::RefreshStatus}}) {
+        paced->timer->setSingleShot(true);
+        paced->timer->setTimerType(Qt::PreciseTimer);
+        connect(paced->timer, &QTimer::timeout, this, [this, paced = paced, draw = draw] {
+            paced->pacer.Fire(NowNs());
+            (this->*draw)();
+        });
+    }
     InstallAccessibleWindowRole<ModuleWindow>();
     setWindowTitle(QStringLiteral("HD44780 module (simulated)"));
 
@@ -98,20 +103,37 @@ std::int64_t ModuleWindow::NowNs() {
 }
 
 void ModuleWindow::Follow() {
-    pacer_.SetPeriod(FramePeriodNs(screen()->refreshRate()));
-    const FramePacer::Step step = pacer_.Change(NowNs());
+    glass_.pacer.SetPeriod(FramePeriodNs(screen()->refreshRate()));
+    FollowAtPace(glass_, &ModuleWindow::RefreshGlass);
+    FollowAtPace(statusLine_, &ModuleWindow::RefreshStatus);
+}
+
+void ModuleWindow::FollowAtPace(Paced& paced, void (ModuleWindow::*draw)()) {
+    const FramePacer::Step step = paced.pacer.Change(NowNs());
     if (step.drawNow) {
-        frameTimer_->stop();
-        Refresh();
+        paced.timer->stop();
+        (this->*draw)();
     } else if (step.waitNs) {
-        // Rounded up to the millisecond: the frame's end, never before it.
-        frameTimer_->start(static_cast<int>((*step.waitNs + 999'999) / 1'000'000));
+        // Rounded up to the millisecond: the period's end, never before it.
+        paced.timer->start(static_cast<int>((*step.waitNs + 999'999) / 1'000'000));
     }
 }
 
 void ModuleWindow::Refresh() {
+    RefreshGlass();
+    RefreshStatus();
+}
+
+void ModuleWindow::RefreshGlass() {
     view_->Refresh();
-    status_->setText(ModuleStatusText(module_));
+}
+
+void ModuleWindow::RefreshStatus() {
+    const QString text = ModuleStatusText(module_);
+    // The same text laid out again would cost the same.
+    if (text != status_->text()) {
+        status_->setText(text);
+    }
 }
 
 void ModuleWindow::ShowBeside() {

@@ -25,10 +25,11 @@ class ModuleView;
 // The simulated hardware beside the panel: a top-level window with the
 // module's glass and one status line under it. It may be moved; closing it
 // ends the program as closing the panel does (Closed). Assistive technology
-// sees it as a window. The glass and the status line follow the module's
-// changes at most once a frame of the screen (FramePacer), timed on
-// `frameClock`: a program's flood of writes lays the word-wrapped status
-// line out sixty times a second, not once a character.
+// sees it as a window. The glass follows the module's changes at most once
+// a frame of the screen, and the status line, which a person reads, at most
+// ten times a second (FramePacer), both timed on `frameClock`: a program's
+// flood of writes draws the glass sixty times a second and lays the
+// word-wrapped status line out ten times, not once a character.
 class ModuleWindow : public QWidget {
     Q_OBJECT
 
@@ -46,6 +47,9 @@ public:
 
     [[nodiscard]] QString StatusText() const;
 
+    // How often the status line follows the module at most.
+    static constexpr std::int64_t StatusPeriodNs = 100'000'000;
+
 signals:
     // The user has closed this window, by whatever way.
     void Closed();
@@ -55,9 +59,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // A change of the module: drawn now or at the frame's end.
+    // A drawing that follows the module's changes at a pace: now, or at the
+    // end of its period by its timer.
+    struct Paced {
+        FramePacer pacer;
+        QTimer* timer;
+    };
+
+    // A change of the module: each part drawn now or at its period's end.
     void Follow();
+    void FollowAtPace(Paced& paced, void (ModuleWindow::*draw)());
     void Refresh();
+    void RefreshGlass();
+    void RefreshStatus();
     [[nodiscard]] std::int64_t NowNs();
     void ShowBeside();
     // The top left of this window's frame beside the panel, for a frame of that size.
@@ -71,8 +85,8 @@ private:
     QWidget* panel_ = nullptr;
     HighResolutionCounter& frameClock_;
     std::int64_t frameClockHertz_ = 1;
-    FramePacer pacer_;
-    QTimer* frameTimer_;
+    Paced glass_;
+    Paced statusLine_;
 };
 
 } // namespace veldrin::sim

@@ -15,11 +15,12 @@ using namespace veldrin::module::testing;
 namespace {
 
 // The module's counter, in microseconds, is the window's frame clock too:
-// one frame of the offscreen screen's 60 Hz, and a little more.
-constexpr std::int64_t FrameUs = 16'667;
+// the status line's period, the longer of the window's two (the glass's is
+// a frame of the offscreen screen's 60 Hz).
+constexpr std::int64_t StatusPeriodUs = ModuleWindow::StatusPeriodNs / 1000;
 
-void WaitOneFrame(DrivenModule& display) {
-    display.counter.Set(display.counter.Now() + FrameUs + 1);
+void WaitForTheStatusLine(DrivenModule& display) {
+    display.counter.Set(display.counter.Now() + StatusPeriodUs + 1);
 }
 
 } // namespace
@@ -29,7 +30,7 @@ class ModuleWindowTest : public QObject {
 
 private slots:
     void StatusLineFollowsTheModuleAfterEachOperation();
-    void ChangesWithinOneFrameAreDrawnOnceItHasPassed();
+    void ChangesWithinTheStatusLinesPeriodAreShownOnceItHasPassed();
     void LongTimingReportWrapsWithoutWideningTheWindow();
     void ShowsBesideThePanelOnlyOnceThePanelIsOnScreen();
     void AssistiveTechnologySeesAWindowAroundTheModulesText();
@@ -49,13 +50,13 @@ void ModuleWindowTest::StatusLineFollowsTheModuleAfterEachOperation() {
     QCOMPARE(window.StatusText(),
              QStringLiteral("8-bit bus, 2 lines, 5x8 dots | DDRAM address 0x4B | timing OK"));
 
-    WaitOneFrame(display);
+    WaitForTheStatusLine(display);
     display.driver.MoveToLineTwo();
     QCoreApplication::processEvents();
     QVERIFY2(window.StatusText().contains("DDRAM address 0x40"), qPrintable(window.StatusText()));
 }
 
-void ModuleWindowTest::ChangesWithinOneFrameAreDrawnOnceItHasPassed() {
+void ModuleWindowTest::ChangesWithinTheStatusLinesPeriodAreShownOnceItHasPassed() {
     DrivenModule display;
     ModuleChanges changes(display.module);
     ModuleWindow window(display.module, changes, display.counter);
@@ -64,7 +65,7 @@ void ModuleWindowTest::ChangesWithinOneFrameAreDrawnOnceItHasPassed() {
     const QString initialized = window.StatusText();
     QVERIFY2(initialized.contains("DDRAM address 0x4B"), qPrintable(initialized));
 
-    // Within the frame of that drawing: the glass and the status line wait.
+    // Within the period of that drawing the status line waits.
     display.driver.MoveToLineTwo();
     QCoreApplication::processEvents();
     QCOMPARE(window.StatusText(), initialized);
@@ -72,8 +73,8 @@ void ModuleWindowTest::ChangesWithinOneFrameAreDrawnOnceItHasPassed() {
     QCoreApplication::processEvents();
     QCOMPARE(window.StatusText(), initialized);
 
-    // The next change after the frame's end draws at once, with all of them.
-    WaitOneFrame(display);
+    // The next change after the period's end shows at once, with all of them.
+    WaitForTheStatusLine(display);
     display.driver.MoveToLineTwo();
     QCoreApplication::processEvents();
     QVERIFY2(window.StatusText().contains("DDRAM address 0x40"), qPrintable(window.StatusText()));
@@ -88,7 +89,7 @@ void ModuleWindowTest::LongTimingReportWrapsWithoutWideningTheWindow() {
     window.adjustSize();
     const int width = window.width();
 
-    WaitOneFrame(display);
+    WaitForTheStatusLine(display);
     display.driver.StrobeDelayUs = 1; // every instruction now lands while the last one runs
     display.driver.WriteInstruction(SetDdramAddress);
     display.driver.WriteInstruction(SetDdramAddress);
