@@ -59,7 +59,8 @@ constexpr int SteadyBytesToClear = 2;
 
 } // namespace
 
-bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source) {
+bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source,
+                           ViolationSink* reports) {
     const BusLines before = lines_;
     const bool rises = !before.enable && lines.enable;
     const bool falls = before.enable && !lines.enable;
@@ -72,20 +73,26 @@ bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source
         risingNibble_ = !FourBit() ? Nibble::Whole : secondNibble_ ? Nibble::Low : Nibble::High;
     }
     lines_ = lines;
-    const auto cycle = checker_.Observe(timeNs, lines);
-    std::vector<TimingViolation> fresh = checker_.TakeReports();
+    // The checker's reports are looked at here, whoever keeps them.
+    ReportBuffer fresh;
+    const auto cycle = checker_.Observe(timeNs, lines, &fresh);
     if (rises && pendingPair_) {
-        const bool nextLost = std::any_of(fresh.begin(), fresh.end(), [](const auto& report) {
-            return report.rule == TimingRule::Busy || report.rule == TimingRule::PowerOn;
-        });
-        JudgePair(*pendingPair_, timeNs - pendingPair_->secondRiseNs, nextLost);
+        bool nextLost = false;
+        for (std::size_t i = 0; i < fresh.Count(); ++i) {
+            const TimingRule rule = fresh.At(i).rule;
+            nextLost = nextLost || rule == TimingRule::Busy || rule == TimingRule::PowerOn;
+        }
+        JudgePair(*pendingPair_, timeNs - pendingPair_->secondRiseNs, nextLost, reports);
         pendingPair_.reset();
     }
     if (!claimPulse_) {
-        for (TimingViolation& report : fresh) {
+        for (std::size_t i = 0; i < fresh.Count(); ++i) {
+            TimingViolation report = fresh.At(i);
             Enrich(report);
             cycleFaulty_ = cycleFaulty_ || IsCycleRule(report.rule);
-            reports_.push_back(report);
+            if (reports != nullptr) {
+                reports->Add(report);
+            }
         }
     }
     if (!falls) {
@@ -96,7 +103,7 @@ bool BusInterface::Observe(std::int64_t timeNs, BusLines lines, PinSource source
         counts_.instructionWrites += before.registerSelect == Register::Instruction ? 1 : 0;
         counts_.faultyCycles += cycleFaulty_ ? 1 : 0;
     }
-    const bool changed = cycle && Take(timeNs, *cycle);
+    const bool changed = cycle && Take(timeNs, *cycle, reports);
     claimPulse_ = false;
     return changed;
 }
@@ -114,7 +121,7 @@ void BusInterface::Enrich(TimingViolation& report) const {
     }
 }
 
-bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
+bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle, ViolationSink* reports) {
     if (FourBit() && !secondNibble_) {
         secondNibble_ = true;
         highNibble_ = static_cast<std::uint8_t>(cycle.data & HighNibble);
@@ -130,7 +137,7 @@ bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
         if (cycle.registerSelect == Register::Instruction) {
             return false;
         }
-        WatchReadAfterWrite(timeNs, cycle, 0);
+        WatchReadAfterWrite(timeNs, cycle, 0, reports);
         controller_.StepAfterDataRead();
         addressBefore_ = addressBefore;
         running_ = Execution{
@@ -144,7 +151,7 @@ bool BusInterface::Take(std::int64_t timeNs, const LatchedWrite& cycle) {
     if (pairedHalves && !firstNibbleRead_) {
         WatchNibblePairs(timeNs, cycle.registerSelect, byte);
     }
-    WatchReadAfterWrite(timeNs, cycle, byte);
+    WatchReadAfterWrite(timeNs, cycle, byte, reports);
     const bool changed = controller_.Execute(cycle.registerSelect, byte);
     addressBefore_ = addressBefore;
     running_ = Execution{{BusDirection::Write, cycle.registerSelect, byte, Nibble::Whole},
@@ -171,7 +178,8 @@ void BusInterface::WatchNibblePairs(std::int64_t timeNs, Register registerSelect
                                  riseNs_};
 }
 
-void BusInterface::JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost) {
+void BusInterface::JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost,
+                             ViolationSink* reports) {
     const bool mixed =
         pair.halvesNs >= HalvesApartNs && (pair.halvesNs >= HalvesApartFactor * pair.leadNs ||
                                            pair.halvesNs >= HalvesApartFactor * afterNs);
@@ -188,21 +196,23 @@ void BusInterface::JudgePair(const CompletedPair& pair, std::int64_t afterNs, bo
     report.rule = TimingRule::NibblesOutOfStep;
     report.cycle = pair.cycle;
     if ((nextLost || mixedBefore_) && !outOfStep_) {
-        reports_.push_back(mixedBefore_.value_or(report));
+        if (reports != nullptr) {
+            reports->Add(mixedBefore_.value_or(report));
+        }
         outOfStep_ = true;
     }
     mixedBefore_ = report;
 }
 
 void BusInterface::WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle,
-                                       std::uint8_t byte) {
+                                       std::uint8_t byte, ViolationSink* reports) {
     if (cycle.direction == BusDirection::Read) {
-        if (afterDataWrite_) {
+        if (afterDataWrite_ && reports != nullptr) {
             TimingViolation report;
             report.timeNs = timeNs;
             report.rule = TimingRule::InvalidRead;
             report.cycle = {BusDirection::Read, Register::Data, 0, Nibble::Whole};
-            reports_.push_back(report);
+            reports->Add(report);
         }
         afterDataWrite_ = false;
     } else if (cycle.registerSelect == Register::Data) {
@@ -245,31 +255,27 @@ std::uint8_t BusInterface::ReadOut(std::int64_t timeNs) const {
                          : static_cast<std::uint8_t>(byte & HighNibble);
 }
 
-std::optional<std::uint8_t> BusInterface::DrivenAt(std::int64_t timeNs) {
+std::optional<std::uint8_t> BusInterface::DrivenAt(std::int64_t timeNs, ViolationSink* reports) {
     if (!Driving()) {
         return std::nullopt;
     }
     if (timeNs - riseNs_ < limit::DataDelayNs) {
         if (!earlyReadReported_ && !claimPulse_) {
-            TimingViolation report;
-            report.timeNs = timeNs;
-            report.rule = TimingRule::DataDelay;
-            report.measuredNs = timeNs - riseNs_;
-            report.requiredNs = limit::DataDelayNs;
-            report.cycle = {lines_.readWrite, lines_.registerSelect, 0, Nibble::Whole};
-            Enrich(report);
-            reports_.push_back(report);
+            if (reports != nullptr) {
+                TimingViolation report;
+                report.timeNs = timeNs;
+                report.rule = TimingRule::DataDelay;
+                report.measuredNs = timeNs - riseNs_;
+                report.requiredNs = limit::DataDelayNs;
+                report.cycle = {lines_.readWrite, lines_.registerSelect, 0, Nibble::Whole};
+                Enrich(report);
+                reports->Add(report);
+            }
             earlyReadReported_ = true; // once a cycle, however many registers it reads
         }
         return std::nullopt;
     }
     return ReadOut(timeNs);
-}
-
-std::vector<TimingViolation> BusInterface::TakeReports() {
-    std::vector<TimingViolation> taken;
-    taken.swap(reports_);
-    return taken;
 }
 
 } // namespace veldrin::module

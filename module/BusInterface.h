@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace veldrin::module {
 
@@ -33,19 +32,24 @@ enum class PinSource : bool { Program, PortClaim };
 // controller was running. The reports that the port's claim causes (from the
 // write in which it raises E until E falls) are left to the claim's own
 // report, and the byte that pulse latches is named as the claim's.
+//
+// Plain data, fit for memory that several processes share (see ModuleCore):
+// the reports go to the sink a call is handed, in the order they come, or
+// nowhere where it is handed none.
 class BusInterface {
 public:
     // Execution times follow the oscillator, in kHz.
-    explicit BusInterface(int oscillatorKhz) : oscillatorKhz_(oscillatorKhz) {}
+    explicit BusInterface(int oscillatorKhz = Hd44780::NominalOscillatorKhz)
+        : oscillatorKhz_(oscillatorKhz) {}
 
     // The lines as they stand from timeNs on (E is this controller's own
     // enable). Returns true when the controller's state changed.
-    bool Observe(std::int64_t timeNs, BusLines lines, PinSource source = PinSource::Program);
+    bool Observe(std::int64_t timeNs, BusLines lines, PinSource source, ViolationSink* reports);
 
     // What the controller drives on D0-D7 at timeNs: the read-out while E is
     // high in a read cycle, from tDDR after E rose; nothing otherwise. A look
     // before tDDR is reported and finds the lines not yet driven.
-    [[nodiscard]] std::optional<std::uint8_t> DrivenAt(std::int64_t timeNs);
+    [[nodiscard]] std::optional<std::uint8_t> DrivenAt(std::int64_t timeNs, ViolationSink* reports);
     // Whether the controller drives D0-D7 at all (E high, R/W high).
     [[nodiscard]] bool Driving() const;
     // Whether E is high in a pulse that the port's claim started.
@@ -60,11 +64,9 @@ public:
     [[nodiscard]] const Hd44780& Controller() const { return controller_; }
     // The write cycles on this controller's E (see CycleCounts).
     [[nodiscard]] const CycleCounts& Counts() const { return counts_; }
-    // The reports since the last call, in the order they came.
-    [[nodiscard]] std::vector<TimingViolation> TakeReports();
 
 private:
-    bool Take(std::int64_t timeNs, const LatchedWrite& cycle);
+    bool Take(std::int64_t timeNs, const LatchedWrite& cycle, ViolationSink* reports);
     void Enrich(TimingViolation& report) const;
     // A 4-bit byte whose halves are judged once the next cycle's E rises.
     struct CompletedPair {
@@ -75,8 +77,10 @@ private:
         std::int64_t secondRiseNs = 0; // the second half's E rise
     };
     void WatchNibblePairs(std::int64_t timeNs, Register registerSelect, std::uint8_t byte);
-    void JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost);
-    void WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle, std::uint8_t byte);
+    void JudgePair(const CompletedPair& pair, std::int64_t afterNs, bool nextLost,
+                   ViolationSink* reports);
+    void WatchReadAfterWrite(std::int64_t timeNs, const LatchedWrite& cycle, std::uint8_t byte,
+                             ViolationSink* reports);
     [[nodiscard]] std::uint8_t ReadOut(std::int64_t timeNs) const;
     [[nodiscard]] bool FourBit() const { return !controller_.State().eightBitBus; }
 
@@ -102,7 +106,6 @@ private:
     int steadyPairs_ = 0;
     bool outOfStep_ = false;
     CycleCounts counts_;
-    std::vector<TimingViolation> reports_;
     bool earlyReadReported_ = false;
 };
 

@@ -16,7 +16,8 @@ BusCycle CycleOf(const BusLines& lines) {
 
 } // namespace
 
-std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLines next) {
+std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLines next,
+                                                      ViolationSink* reports) {
     const bool dataChanged = next.data != lines_.data;
     const std::array<bool, 2> addressChanged{next.registerSelect != lines_.registerSelect,
                                              next.readWrite != lines_.readWrite};
@@ -27,9 +28,9 @@ std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLi
 
     std::optional<LatchedWrite> latched;
     if (rises) {
-        OnRise(timeNs, next, addressChanged);
+        OnRise(timeNs, next, addressChanged, reports);
     } else if (falls) {
-        OnFall(timeNs, dataChanged && !read, addressChanged);
+        OnFall(timeNs, dataChanged && !read, addressChanged, reports);
         if (cycleAccepted_) {
             // The levels that stood while E was high; a line that moves in the
             // same instant as E's fall is a hold violation, not the value taken.
@@ -39,7 +40,7 @@ std::optional<LatchedWrite> BusTimingChecker::Observe(std::int64_t timeNs, BusLi
         lastCycle_ = lines_;
     } else {
         OnSteadyEnable(timeNs, dataChanged && !read && next.readWrite == BusDirection::Write,
-                       addressChanged);
+                       addressChanged, reports);
     }
 
     if (dataChanged) {
@@ -59,19 +60,14 @@ void BusTimingChecker::StartBusy(std::int64_t timeNs, std::int64_t durationNs) {
     busyUntilNs_ = timeNs + durationNs;
 }
 
-std::vector<TimingViolation> BusTimingChecker::TakeReports() {
-    std::vector<TimingViolation> taken;
-    taken.swap(reports_);
-    return taken;
-}
-
 void BusTimingChecker::OnRise(std::int64_t timeNs, const BusLines& next,
-                              const std::array<bool, 2>& addressChanged) {
+                              const std::array<bool, 2>& addressChanged, ViolationSink* reports) {
     if (lastRiseNs_) {
-        ReportBelow(TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_, limit::CycleTimeNs, next);
+        ReportBelow(reports, TimingRule::CycleTime, timeNs, timeNs - *lastRiseNs_,
+                    limit::CycleTimeNs, next);
     }
     for (std::size_t i = 0; i < AddressLines.size(); ++i) {
-        ReportBelow(TimingRule::AddressSetup, timeNs,
+        ReportBelow(reports, TimingRule::AddressSetup, timeNs,
                     addressChanged[i] ? 0 : timeNs - addressChangedNs_[i], limit::AddressSetupNs,
                     next, AddressLines[i]);
     }
@@ -84,10 +80,11 @@ void BusTimingChecker::OnRise(std::int64_t timeNs, const BusLines& next,
     if (busyFlagRead) {
         cycleAccepted_ = true;
     } else if (timeNs < limit::PowerOnNs) {
-        Report(TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs, next);
+        Report(reports, TimingRule::PowerOn, timeNs, timeNs, limit::PowerOnNs, next);
         cycleAccepted_ = false;
     } else if (timeNs < busyUntilNs_) {
-        Report(TimingRule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_, next);
+        Report(reports, TimingRule::Busy, timeNs, timeNs - busyFromNs_, busyUntilNs_ - busyFromNs_,
+               next);
         cycleAccepted_ = false;
     } else {
         cycleAccepted_ = true;
@@ -96,21 +93,21 @@ void BusTimingChecker::OnRise(std::int64_t timeNs, const BusLines& next,
 }
 
 void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged,
-                              const std::array<bool, 2>& addressChanged) {
+                              const std::array<bool, 2>& addressChanged, ViolationSink* reports) {
     if (lastRiseNs_) {
-        ReportBelow(TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_, limit::PulseWidthNs,
-                    lines_);
+        ReportBelow(reports, TimingRule::PulseWidth, timeNs, timeNs - *lastRiseNs_,
+                    limit::PulseWidthNs, lines_);
     }
     if (lines_.readWrite == BusDirection::Write) {
-        ReportBelow(TimingRule::DataSetup, timeNs, dataChanged ? 0 : timeNs - dataChangedNs_,
-                    limit::DataSetupNs, lines_);
+        ReportBelow(reports, TimingRule::DataSetup, timeNs,
+                    dataChanged ? 0 : timeNs - dataChangedNs_, limit::DataSetupNs, lines_);
     }
     if (dataChanged) {
-        Report(TimingRule::DataHold, timeNs, 0, limit::DataHoldNs, lines_);
+        Report(reports, TimingRule::DataHold, timeNs, 0, limit::DataHoldNs, lines_);
     }
     for (std::size_t i = 0; i < AddressLines.size(); ++i) {
         if (addressChanged[i]) {
-            Report(TimingRule::AddressHold, timeNs, 0, limit::AddressHoldNs, lines_,
+            Report(reports, TimingRule::AddressHold, timeNs, 0, limit::AddressHoldNs, lines_,
                    AddressLines[i]);
         }
     }
@@ -118,15 +115,16 @@ void BusTimingChecker::OnFall(std::int64_t timeNs, bool dataChanged,
 }
 
 void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged,
-                                      const std::array<bool, 2>& addressChanged) {
+                                      const std::array<bool, 2>& addressChanged,
+                                      ViolationSink* reports) {
     if (lines_.enable) {
         const std::int64_t sinceRise = timeNs - lastRiseNs_.value_or(0);
         if (dataChanged) {
-            Report(TimingRule::DataWhileEnableHigh, timeNs, sinceRise, 0, lines_);
+            Report(reports, TimingRule::DataWhileEnableHigh, timeNs, sinceRise, 0, lines_);
         }
         for (std::size_t i = 0; i < AddressLines.size(); ++i) {
             if (addressChanged[i]) {
-                Report(TimingRule::AddressWhileEnableHigh, timeNs, sinceRise, 0, lines_,
+                Report(reports, TimingRule::AddressWhileEnableHigh, timeNs, sinceRise, 0, lines_,
                        AddressLines[i]);
             }
         }
@@ -137,26 +135,31 @@ void BusTimingChecker::OnSteadyEnable(std::int64_t timeNs, bool dataChanged,
     }
     const std::int64_t sinceFall = timeNs - *lastFallNs_;
     if (dataChanged) {
-        ReportBelow(TimingRule::DataHold, timeNs, sinceFall, limit::DataHoldNs, lastCycle_);
+        ReportBelow(reports, TimingRule::DataHold, timeNs, sinceFall, limit::DataHoldNs,
+                    lastCycle_);
     }
     for (std::size_t i = 0; i < AddressLines.size(); ++i) {
         if (addressChanged[i]) {
-            ReportBelow(TimingRule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs,
+            ReportBelow(reports, TimingRule::AddressHold, timeNs, sinceFall, limit::AddressHoldNs,
                         lastCycle_, AddressLines[i]);
         }
     }
 }
 
-void BusTimingChecker::ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                                   std::int64_t requiredNs, const BusLines& cycle,
-                                   AddressLine line) {
+void BusTimingChecker::ReportBelow(ViolationSink* reports, TimingRule rule, std::int64_t timeNs,
+                                   std::int64_t measuredNs, std::int64_t requiredNs,
+                                   const BusLines& cycle, AddressLine line) {
     if (measuredNs < requiredNs) {
-        Report(rule, timeNs, measuredNs, requiredNs, cycle, line);
+        Report(reports, rule, timeNs, measuredNs, requiredNs, cycle, line);
     }
 }
 
-void BusTimingChecker::Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                              std::int64_t requiredNs, const BusLines& cycle, AddressLine line) {
+void BusTimingChecker::Report(ViolationSink* reports, TimingRule rule, std::int64_t timeNs,
+                              std::int64_t measuredNs, std::int64_t requiredNs,
+                              const BusLines& cycle, AddressLine line) {
+    if (reports == nullptr) {
+        return;
+    }
     TimingViolation report;
     report.timeNs = timeNs;
     report.rule = rule;
@@ -164,7 +167,7 @@ void BusTimingChecker::Report(TimingRule rule, std::int64_t timeNs, std::int64_t
     report.requiredNs = requiredNs;
     report.cycle = CycleOf(cycle);
     report.line = line;
-    reports_.push_back(report);
+    reports->Add(report);
 }
 
 } // namespace veldrin::module

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace veldrin::module {
 
@@ -33,6 +32,8 @@ struct LatchedWrite {
 //
 // Several lines may change at one instant (one port write): E rising in the
 // same write that moves RS gives an address set-up time of 0.
+//
+// Plain data, fit for memory that several processes share (see ModuleCore).
 class BusTimingChecker {
 public:
     // The lines at power-on: E low, RS on the instruction register, R/W
@@ -40,8 +41,10 @@ public:
     BusTimingChecker() = default;
 
     // The lines as they stand from timeNs on. Returns the cycle to execute
-    // when E falls at the end of a cycle that the controller accepted.
-    [[nodiscard]] std::optional<LatchedWrite> Observe(std::int64_t timeNs, BusLines next);
+    // when E falls at the end of a cycle that the controller accepted. Each
+    // rule broken goes to `reports`, unless that is null.
+    [[nodiscard]] std::optional<LatchedWrite> Observe(std::int64_t timeNs, BusLines next,
+                                                      ViolationSink* reports);
 
     // The controller runs the cycle it latched at timeNs for durationNs; an
     // E rise before it is done is a busy violation.
@@ -54,20 +57,19 @@ public:
     // When the busy flag falls (or fell) after the last cycle the controller took.
     [[nodiscard]] std::int64_t BusyUntilNs() const { return busyUntilNs_; }
 
-    // The reports since the last call, in the order they came.
-    [[nodiscard]] std::vector<TimingViolation> TakeReports();
-
 private:
     void OnRise(std::int64_t timeNs, const BusLines& next,
-                const std::array<bool, 2>& addressChanged);
-    void OnFall(std::int64_t timeNs, bool dataChanged, const std::array<bool, 2>& addressChanged);
+                const std::array<bool, 2>& addressChanged, ViolationSink* reports);
+    void OnFall(std::int64_t timeNs, bool dataChanged, const std::array<bool, 2>& addressChanged,
+                ViolationSink* reports);
     void OnSteadyEnable(std::int64_t timeNs, bool dataChanged,
-                        const std::array<bool, 2>& addressChanged);
-    void ReportBelow(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                     std::int64_t requiredNs, const BusLines& cycle,
-                     AddressLine line = AddressLine::RS);
-    void Report(TimingRule rule, std::int64_t timeNs, std::int64_t measuredNs,
-                std::int64_t requiredNs, const BusLines& cycle, AddressLine line = AddressLine::RS);
+                        const std::array<bool, 2>& addressChanged, ViolationSink* reports);
+    static void ReportBelow(ViolationSink* reports, TimingRule rule, std::int64_t timeNs,
+                            std::int64_t measuredNs, std::int64_t requiredNs, const BusLines& cycle,
+                            AddressLine line = AddressLine::RS);
+    static void Report(ViolationSink* reports, TimingRule rule, std::int64_t timeNs,
+                       std::int64_t measuredNs, std::int64_t requiredNs, const BusLines& cycle,
+                       AddressLine line = AddressLine::RS);
 
     BusLines lines_{};
     BusLines lastCycle_{}; // the lines that stood when E last fell
@@ -78,7 +80,6 @@ private:
     std::int64_t busyFromNs_ = 0;
     std::int64_t busyUntilNs_ = 0;
     bool cycleAccepted_ = false;
-    std::vector<TimingViolation> reports_;
 };
 
 } // namespace veldrin::module

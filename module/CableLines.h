@@ -4,7 +4,26 @@
 
 #include "driver/Wiring.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 namespace veldrin::module {
+
+// A cable as plain numbers, for memory that several processes share: the
+// connector pin of each module line by ModuleLine, 0 for a line tied to
+// ground. A pin outside 1-17 is taken as ground too.
+struct CablePins {
+    std::array<std::uint8_t, ModuleLineCount> pins{};
+
+    [[nodiscard]] std::optional<int> PinOf(ModuleLine line) const {
+        const std::uint8_t pin = pins[static_cast<std::size_t>(line)];
+        return pin >= 1 && pin <= 17 ? std::optional<int>(pin) : std::nullopt;
+    }
+};
+
+[[nodiscard]] CablePins CablePinsOf(const Wiring& wiring);
 
 // The level the port's outputs put on a pin: the data register on pins 2-9
 // while the data lines drive out, the control register (with the port's
@@ -14,6 +33,7 @@ namespace veldrin::module {
 
 // The module's lines as a cable sets them from the port's pins; a grounded
 // line is low.
+[[nodiscard]] BusLines LinesOn(const CablePins& cable, PinLevels pins);
 [[nodiscard]] BusLines LinesOn(const Wiring& wiring, PinLevels pins);
 
 } // namespace veldrin::module

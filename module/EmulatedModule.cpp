@@ -1,14 +1,15 @@
 #include "module/EmulatedModule.h"
 
-#include "module/BusInterface.h"
 #include "module/CableAdvice.h"
 #include "module/CableLines.h"
 #include "module/EmulatedPort.h"
+#include "module/ModuleCore.h"
 #include "module/PinTrace.h"
 #include "module/PrintedCharacter.h"
-#include "module/ProgramPort.h"
 
+#include <algorithm>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +17,6 @@ namespace veldrin::module {
 
 namespace {
 
-constexpr int DataLines = 8;
 constexpr int LinesPerController = 2;
 
 void CheckRow(int row, int lines) {
@@ -42,6 +42,11 @@ ModuleOptions Checked(ModuleOptions options) {
                                     ListOf(WidthsOf(options.lines), ", ", " or ") +
                                     " columns on a single controller.");
     }
+    if (options.faults.size() > MostFaults) {
+        throw std::invalid_argument("A module has at most " + std::to_string(MostFaults) +
+                                    " faults at once; " + std::to_string(options.faults.size()) +
+                                    " were given.");
+    }
     return options;
 }
 
@@ -59,24 +64,42 @@ DdramViewport ViewportFor(const ModuleOptions& options) {
 // registers into pins, the cable (wiring) pins into module lines, the faulty
 // wires (where the module has a fault) into what the controllers take, and
 // each controller's bus interface judges the timing and runs what it takes.
-// What the controllers drive goes back through the wires and the cable.
-struct EmulatedModule::Parts final : ModuleSide {
-    Parts(HighResolutionCounter& counter, const ModuleOptions& chosen)
-        : options(Checked(chosen)), viewport(ViewportFor(options)), port(counter, *this),
-          programPort(*this) {
-        const int count = IsTwoControllerSize(options.columns, options.lines) ? 2 : 1;
-        for (int i = 0; i < count; ++i) {
-            controllers.emplace_back(options.oscillatorKhz);
+// The last two, and the registers as a program sets them, are the module's
+// core (ModuleCore); here around it: the reports it makes, the advice on
+// the cable, the trace, the listeners and the driver's port.
+struct EmulatedModule::Parts final : PinListener, ViolationSink {
+    // The port as a program drives it, on the core's registers.
+    struct ProgramSide final : TimedPort {
+        explicit ProgramSide(Parts& parts) : parts(parts) {}
+        void Write(PortRegister reg, std::uint8_t value, std::int64_t timeNs) override {
+            if (SetRegister(parts.core, reg, value)) {
+                parts.Take(timeNs, PortPins(parts.core), PinSource::Program, 0);
+            }
         }
-    }
+        void WriteAtClaim(std::uint8_t control, std::int64_t timeNs) override {
+            parts.core.control = control;
+            parts.Take(timeNs, PortPins(parts.core), PinSource::PortClaim, control);
+        }
+        std::uint8_t Read(PortRegister reg, std::int64_t timeNs) override {
+            bool reported = false;
+            const std::uint8_t value = ReadRegister(parts.core, reg, timeNs, &parts, &reported);
+            if (reported) {
+                parts.Notify();
+            }
+            return value;
+        }
+        Parts& parts;
+    };
+
+    Parts(HighResolutionCounter& counter, const ModuleOptions& chosen)
+        : options(Checked(chosen)), viewport(ViewportFor(options)), core(PoweredCore(options)),
+          port(counter, *this), programPort(*this) {}
 
     void OnPins(std::int64_t timeNs, PinLevels pins) override {
         Take(timeNs, pins, PinSource::Program, 0);
     }
 
-    void OnClaimPins(std::int64_t timeNs, PinLevels pins, std::uint8_t control) override {
-        Take(timeNs, pins, PinSource::PortClaim, control);
-    }
+    void Add(const TimingViolation& report) override { reports.Add(report); }
 
     void Take(std::int64_t timeNs, PinLevels pins, PinSource source, std::uint8_t control) {
         if (trace) {
@@ -89,32 +112,7 @@ struct EmulatedModule::Parts final : ModuleSide {
         const bool pinsMoved = pins != last;
         last = pins;
         lastNs = timeNs;
-        const BusLines lines = wires.Taken(LinesOn(options.wiring, pins));
-        bool changed = false;
-        bool claimStrobes = false;
-        for (std::size_t i = 0; i < controllers.size(); ++i) {
-            BusLines own = lines;
-            own.enable = i == 0 ? lines.enable : lines.enable2;
-            if (controllers[i].Observe(timeNs, own, source)) {
-                changed = true;
-                active = i;
-            }
-            claimStrobes =
-                claimStrobes || (source == PinSource::PortClaim && controllers[i].InClaimPulse());
-        }
-        if (claimStrobes) {
-            // One report for all the claim's pulse does: what it broke is
-            // the claim's, not the program's.
-            TimingViolation claim;
-            claim.timeNs = timeNs;
-            claim.rule = TimingRule::PortClaim;
-            claim.cycle = {lines.readWrite, lines.registerSelect, lines.data, Nibble::Whole};
-            claim.control = control;
-            reports.Add(claim);
-            changed = true;
-        }
-        changed = CheckContention(timeNs, pins) || changed;
-        changed = CollectReports() || changed;
+        bool changed = TakePins(core, timeNs, pins, source, control, this);
         if (source == PinSource::Program && pinsMoved) {
             ++pinWrites;
             changed = CheckCable() || changed;
@@ -125,30 +123,6 @@ struct EmulatedModule::Parts final : ModuleSide {
         if (changed) {
             Notify();
         }
-    }
-
-    DrivenPins DrivenAt(std::int64_t timeNs) override {
-        std::optional<std::uint8_t> byte;
-        for (BusInterface& controller : controllers) {
-            if (const auto own = controller.DrivenAt(timeNs)) {
-                byte = static_cast<std::uint8_t>(byte.value_or(0) | *own);
-            }
-        }
-        const DrivenLines lines = wires.Driven(byte);
-        DrivenPins driven;
-        for (int bit = 0; bit < DataLines; ++bit) {
-            const auto pin = options.wiring.PinOf(DataLine(bit));
-            if (pin && ((lines.driven >> bit) & 1) != 0) {
-                driven.driven |= 1U << *pin;
-                if ((lines.high >> bit) & 1) {
-                    driven.high |= 1U << *pin;
-                }
-            }
-        }
-        if (CollectReports()) {
-            Notify();
-        }
-        return driven;
     }
 
     void Notify() {
@@ -165,7 +139,7 @@ struct EmulatedModule::Parts final : ModuleSide {
             return false;
         }
         CycleCounts counts;
-        for (const BusInterface& controller : controllers) {
+        for (const BusInterface& controller : Controllers()) {
             counts += controller.Counts();
         }
         cableAdvice = AdviceOnCable(counts, pinWrites, options.wiring);
@@ -178,8 +152,8 @@ struct EmulatedModule::Parts final : ModuleSide {
         for (;;) {
             std::optional<std::int64_t> earliest;
             std::size_t which = 0;
-            for (std::size_t i = 0; i < controllers.size(); ++i) {
-                const auto at = controllers[i].NextChangeAfter(tracedNs[i]);
+            for (std::size_t i = 0; i < Controllers().size(); ++i) {
+                const auto at = core.controllers[i].NextChangeAfter(tracedNs[i]);
                 if (at && *at < timeNs && (!earliest || *at < *earliest)) {
                     earliest = at;
                     which = i;
@@ -189,75 +163,35 @@ struct EmulatedModule::Parts final : ModuleSide {
                 return;
             }
             trace->RecordController(*earliest, which,
-                                    controllers[which].BusyAndAddressAt(*earliest));
+                                    core.controllers[which].BusyAndAddressAt(*earliest));
             tracedNs[which] = *earliest;
         }
     }
 
     void TraceControllersAt(std::int64_t timeNs) {
-        for (std::size_t i = 0; i < controllers.size(); ++i) {
-            trace->RecordController(timeNs, i, controllers[i].BusyAndAddressAt(timeNs));
+        for (std::size_t i = 0; i < Controllers().size(); ++i) {
+            trace->RecordController(timeNs, i, core.controllers[i].BusyAndAddressAt(timeNs));
             tracedNs[i] = timeNs;
         }
     }
 
-    // Both sides on the data lines: the port drives pins 2-9 while a
-    // controller reads out onto a data line wired there.
-    bool CheckContention(std::int64_t timeNs, PinLevels pins) {
-        bool moduleDrives = false;
-        for (const BusInterface& controller : controllers) {
-            moduleDrives = moduleDrives || controller.Driving();
-        }
-        bool sharedPin = false;
-        for (int bit = 0; bit < DataLines; ++bit) {
-            const auto pin = options.wiring.PinOf(DataLine(bit));
-            sharedPin = sharedPin || (pin && IsDataPin(*pin));
-        }
-        const bool contention = moduleDrives && sharedPin && !pins.dataLinesIn;
-        const bool starts = contention && !inContention;
-        inContention = contention;
-        // The claim's own report tells of the contention its pulse causes.
-        bool claimPulse = false;
-        for (const BusInterface& controller : controllers) {
-            claimPulse = claimPulse || controller.InClaimPulse();
-        }
-        if (!starts || claimPulse) {
-            return false;
-        }
-        TimingViolation report;
-        report.timeNs = timeNs;
-        report.rule = TimingRule::BusContention;
-        const BusLines lines = LinesOn(options.wiring, pins);
-        report.cycle = {lines.readWrite, lines.registerSelect, 0, Nibble::Whole};
-        reports.Add(report);
-        return true;
+    // The module's controllers: one, or two on a 40x4 module.
+    [[nodiscard]] std::span<const BusInterface> Controllers() const {
+        return {core.controllers.data(), core.controllerCount};
     }
-
-    bool CollectReports() {
-        bool any = false;
-        for (BusInterface& controller : controllers) {
-            for (const TimingViolation& report : controller.TakeReports()) {
-                reports.Add(report);
-                any = true;
-            }
-        }
-        return any;
-    }
-
     [[nodiscard]] const BusInterface& ControllerOfRow(int row) const {
-        return controllers[static_cast<std::size_t>(row / LinesPerController) % controllers.size()];
+        return core
+            .controllers[static_cast<std::size_t>(row / LinesPerController) % core.controllerCount];
     }
     [[nodiscard]] int RowWithin(int row) const {
-        return controllers.size() > 1 ? row % LinesPerController : row;
+        return core.controllerCount > 1 ? row % LinesPerController : row;
     }
+    [[nodiscard]] const BusInterface& Active() const { return core.controllers[core.active]; }
 
     ModuleOptions options;
-    FaultyWires wires{options.faults};
     DdramViewport viewport;
-    std::vector<BusInterface> controllers;
-    std::size_t active = 0; // the controller that last changed
+    ModuleCore core;
     TimingReports reports;
-    bool inContention = false;
     std::int64_t pinWrites = 0; // the program's writes that moved a pin
     std::optional<std::string> cableAdvice;
     std::uint64_t changes = 0;
@@ -268,7 +202,7 @@ struct EmulatedModule::Parts final : ModuleSide {
     PinListener* pinListener = nullptr;
     std::optional<PinTrace> trace;
     EmulatedPort port;
-    module::ProgramPort programPort; // the class, not EmulatedModule::ProgramPort()
+    ProgramSide programPort;
 };
 
 EmulatedModule::EmulatedModule(HighResolutionCounter& counter, ModuleOptions options)
@@ -289,7 +223,7 @@ const ModuleOptions& EmulatedModule::Options() const {
 }
 
 int EmulatedModule::Controllers() const {
-    return static_cast<int>(parts_->controllers.size());
+    return parts_->core.controllerCount;
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
@@ -308,16 +242,15 @@ std::string EmulatedModule::VisibleText(int row) const {
 }
 
 std::optional<CursorCell> EmulatedModule::Cursor() const {
-    const std::size_t active = parts_->active;
-    auto cell = parts_->viewport.CursorOf(parts_->controllers[active].Controller().State());
+    auto cell = parts_->viewport.CursorOf(parts_->Active().Controller().State());
     if (cell) {
-        cell->row += static_cast<int>(active) * LinesPerController;
+        cell->row += static_cast<int>(parts_->core.active) * LinesPerController;
     }
     return cell;
 }
 
 const ControllerState& EmulatedModule::State() const {
-    return parts_->controllers[parts_->active].Controller().State();
+    return parts_->Active().Controller().State();
 }
 
 const ControllerState& EmulatedModule::StateOfRow(int row) const {
@@ -351,7 +284,8 @@ bool EmulatedModule::ShowsPowerOnBlock(int row, int column) const {
 }
 
 bool EmulatedModule::Powered() const {
-    return parts_->wires.ModulePowered();
+    return PoweredThrough(
+        {parts_->core.faults.data(), std::min<std::size_t>(parts_->core.faultCount, MostFaults)});
 }
 
 const TimingReports& EmulatedModule::Reports() const {
@@ -370,6 +304,10 @@ std::uint64_t EmulatedModule::Changes() const {
     return parts_->changes;
 }
 
+const ModuleCore& EmulatedModule::Core() const {
+    return parts_->core;
+}
+
 void EmulatedModule::SetChangeListener(std::function<void()> listener) {
     parts_->listener = std::move(listener);
 }
@@ -381,10 +319,10 @@ void EmulatedModule::SetPinListener(PinListener* listener) {
 void EmulatedModule::StartTrace(std::ostream& out) {
     parts_->trace.reset();
     std::vector<BusyAndAddress> levels;
-    for (const BusInterface& controller : parts_->controllers) {
+    for (const BusInterface& controller : parts_->Controllers()) {
         levels.push_back(controller.BusyAndAddressAt(parts_->lastNs));
     }
-    parts_->tracedNs.assign(parts_->controllers.size(), parts_->lastNs);
+    parts_->tracedNs.assign(parts_->Controllers().size(), parts_->lastNs);
     parts_->trace.emplace(out, parts_->lastNs, parts_->last, parts_->options.wiring,
                           std::move(levels));
 }

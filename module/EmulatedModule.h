@@ -23,11 +23,8 @@
 
 namespace veldrin::module {
 
-class EmulatedPort;
-class BusTimingChecker;
-class Hd44780;
 class PinListener;
-class PinTrace;
+struct ModuleCore;
 
 // A whole simulated module on the parallel port: the port side that turns
 // register writes into pin levels, the cable that takes those pins to the
@@ -49,7 +46,7 @@ public:
     // The PortWriter that the driver is handed, timed on the counter.
     [[nodiscard]] PortWriter& Port();
     // The port as a program drives it, each write and read with its own time
-    // (see ProgramPort for what the registers read back). Use one of the two
+    // (see ReadRegister in ModuleCore.h for what the registers read back). Use one of the two
     // ports for a module, not both.
     [[nodiscard]] TimedPort& ProgramPort();
 
@@ -106,6 +103,9 @@ public:
     // How many writes so far changed anything a view shows: a reader that
     // looks after each write of its own sees each change by this growing.
     [[nodiscard]] std::uint64_t Changes() const;
+    // Its registers, cable and controllers as plain data (ModuleCore), as a
+    // program's processes keep their copy of it.
+    [[nodiscard]] const ModuleCore& Core() const;
 
     // Writes the pin trace as a VCD to the stream from now on, one change per
     // port write, and each controller's busy flag and address counter as they

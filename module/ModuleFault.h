@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct ModuleFault {
     friend bool operator==(const ModuleFault&, const ModuleFault&) = default;
 };
 
+// The most faults a module has at once (the module's core holds as many).
+inline constexpr std::size_t MostFaults = 8;
+
 // The kinds as --fault takes them, one line each for --help.
 struct FaultForm {
     std::string_view form;
@@ -71,6 +75,13 @@ struct DrivenLines {
     std::uint8_t driven = 0;
     std::uint8_t high = 0;
 };
+
+// The faults' effect, in the order given, over faults as plain data (the
+// module's core holds them so): see FaultyWires.
+[[nodiscard]] BusLines TakenThrough(std::span<const ModuleFault> faults, BusLines lines);
+[[nodiscard]] DrivenLines DrivenThrough(std::span<const ModuleFault> faults,
+                                        std::optional<std::uint8_t> byte);
+[[nodiscard]] bool PoweredThrough(std::span<const ModuleFault> faults);
 
 // The faults, in the order given, between the cable's lines and the
 // controllers: what the controllers take of the lines the cable brings, and

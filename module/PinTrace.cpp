@@ -115,8 +115,8 @@ void WriteHeader(std::ostream& out, const Wiring& wiring, std::size_t controller
 
 PinTrace::PinTrace(std::ostream& out, std::int64_t timeNs, PinLevels pins, Wiring wiring,
                    std::vector<BusyAndAddress> controllers)
-    : out_(out), wiring_(std::move(wiring)), lastTimeNs_(timeNs), last_(pins),
-      controllers_(std::move(controllers)) {
+    : out_(out), wiring_(std::move(wiring)), cable_(CablePinsOf(wiring_)), lastTimeNs_(timeNs),
+      last_(pins), controllers_(std::move(controllers)) {
     WriteHeader(out_, wiring_, controllers_.size());
     out_ << '#' << timeNs << "\n$dumpvars\n";
     WriteChanges(pins, true);
@@ -167,8 +167,8 @@ void PinTrace::WriteController(std::size_t controller, BusyAndAddress levels, bo
 }
 
 void PinTrace::WriteChanges(PinLevels pins, bool all) {
-    const BusLines lines = LinesOn(wiring_, pins);
-    const BusLines before = LinesOn(wiring_, last_);
+    const BusLines lines = LinesOn(cable_, pins);
+    const BusLines before = LinesOn(cable_, last_);
     if (all || lines.enable != before.enable) {
         WriteBit(out_, lines.enable, EnableId);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module/CableLines.h"
 #include "module/PinLevels.h"
 
 #include "driver/Wiring.h"
@@ -44,6 +45,7 @@ private:
 
     std::ostream& out_;
     Wiring wiring_;
+    CablePins cable_; // the wiring as numbers, for each write's lines
     std::int64_t lastTimeNs_;
     PinLevels last_;
     std::vector<BusyAndAddress> controllers_;

@@ -3,9 +3,12 @@
 #include "module/PinLevels.h"
 #include "module/TimingRules.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace veldrin::module {
 
@@ -55,6 +58,45 @@ struct TimingViolation {
     // runs 2.16 ms at 190 kHz: a real module ignores it".
     [[nodiscard]] std::string Describe() const;
 };
+
+// Where the module's parts put each report as they make it. Where nobody
+// keeps them (a program's own copy of the module, ModuleCore) they are
+// handed none.
+class ViolationSink {
+public:
+    virtual void Add(const TimingViolation& report) = 0;
+
+protected:
+    ~ViolationSink() = default;
+};
+
+// A few reports held, in order, to be handed on after others that must come
+// first, or looked at: with no heap, and nothing written for the room that
+// stays unused. Beyond Most they are dropped; no one step of the bus makes
+// that many.
+class ReportBuffer final : public ViolationSink {
+public:
+    static constexpr std::size_t Most = 32;
+
+    void Add(const TimingViolation& report) override {
+        if (count_ < Most) {
+            std::memcpy(storage_ + count_ * sizeof(TimingViolation), &report, sizeof report);
+            ++count_;
+        }
+    }
+    [[nodiscard]] std::size_t Count() const { return count_; }
+    [[nodiscard]] TimingViolation At(std::size_t index) const {
+        TimingViolation report;
+        std::memcpy(&report, storage_ + index * sizeof(TimingViolation), sizeof report);
+        return report;
+    }
+
+private:
+    alignas(TimingViolation) unsigned char storage_[Most * sizeof(TimingViolation)];
+    std::size_t count_ = 0;
+};
+
+static_assert(std::is_trivially_copyable_v<TimingViolation>);
 
 // A duration as a person reads it, to three figures: "120 ns", "37.0 us",
 // "1.70 ms", "2.50 s".

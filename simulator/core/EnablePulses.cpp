@@ -14,10 +14,10 @@ void Shorten(std::optional<std::int64_t>& shortest, std::int64_t ns) {
 
 } // namespace
 
-EnablePulses::EnablePulses(Wiring wiring) : wiring_(std::move(wiring)) {}
+EnablePulses::EnablePulses(Wiring wiring) : cable_(module::CablePinsOf(wiring)) {}
 
 void EnablePulses::OnPins(std::int64_t timeNs, module::PinLevels pins) {
-    const bool enableHigh = module::LinesOn(wiring_, pins).enable;
+    const bool enableHigh = module::LinesOn(cable_, pins).enable;
     if (enableHigh == high_) {
         return;
     }

@@ -24,7 +24,7 @@ public:
     [[nodiscard]] bool High() const { return high_; }
 
 private:
-    Wiring wiring_;
+    module::CablePins cable_;
     bool high_ = false;
     std::optional<std::int64_t> riseNs_;
     std::optional<std::int64_t> lastFallNs_;

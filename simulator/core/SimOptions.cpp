@@ -196,6 +196,10 @@ commandline::OptionGroup ModuleOptionGroup(SimOptions& into) {
                        if (!choice.fault) {
                            return "--fault " + value + ": " + choice.error;
                        }
+                       if (module.faults.size() >= module::MostFaults) {
+                           return "--fault " + value + ": a module has at most " +
+                                  std::to_string(module::MostFaults) + " faults at once";
+                       }
                        module.faults.push_back(*choice.fault);
                        return std::nullopt;
                    }},

@@ -136,7 +136,10 @@ public:
     void Wait(std::int64_t ns) { nextNs_ += ns; }
     void WaitUntil(std::int64_t timeNs) { nextNs_ = timeNs; }
     [[nodiscard]] std::int64_t NextNs() const { return nextNs_; }
-    TimedPort& Port() { return module_.ProgramPort(); }
+    TimedPort& Port() { return port_ != nullptr ? *port_ : module_.ProgramPort(); }
+    // Every access from now on goes through `port` instead, which hands it
+    // on to the module's.
+    void Through(TimedPort& port) { port_ = &port; }
     EmulatedModule& Module() { return module_; }
 
 private:
@@ -163,6 +166,7 @@ private:
 
     veldrin::testing::VirtualCounter counter_{1'000'000'000, 0};
     EmulatedModule module_;
+    TimedPort* port_ = nullptr;
     std::int64_t nextNs_ = ReadyNs;
 };
 
