@@ -1,11 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace veldrin::module {
 
 // The three registers of a PC parallel port, by their offset from its base address.
 enum class PortRegister : std::uint8_t { Data = 0, Status = 1, Control = 2 };
+
+// The register at I/O address `address` of a port whose data register is at
+// `base`; none for an address outside its three.
+[[nodiscard]] constexpr std::optional<PortRegister> RegisterAt(std::uint32_t address,
+                                                               std::uint32_t base) {
+    if (address < base || address - base > static_cast<std::uint32_t>(PortRegister::Control)) {
+        return std::nullopt;
+    }
+    return static_cast<PortRegister>(address - base);
+}
 
 // A parallel port driven by a program's own register writes and reads, each
 // stamped with the time at which the program made it, in nanoseconds since

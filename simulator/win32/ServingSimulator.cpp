@@ -4,6 +4,7 @@
 #include "simulator/win32/OutputFile.h"
 #include "simulator/win32/Win32TraceFile.h"
 
+#include "module/ModuleCore.h"
 #include "platform/windows/FatalErrorBox.h"
 
 #include <utility>
@@ -16,6 +17,19 @@ namespace {
 // operation of a program waits far less than this between its writes), with
 // every text the module showed since: each call is looked at as it comes.
 constexpr unsigned QuietMs = 100;
+
+std::int64_t Frequency(HighResolutionCounter& clock) {
+    std::int64_t frequency = 0;
+    clock.QueryPerformanceFrequency(&frequency);
+    return frequency;
+}
+
+// The power-on clock reads the tick of the module's power-on.
+std::int64_t PowerOnTick(HighResolutionCounter& clock) {
+    std::int64_t tick = 0;
+    clock.QueryPerformanceCounter(&tick);
+    return tick;
+}
 
 } // namespace
 
@@ -30,8 +44,9 @@ ServingSimulator::ServingSimulator(const SimOptions& options, const StandardStre
           // been answered; Run then gives status 1.
           [this] { ::PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }),
       port_(module_, clock_), window_(module_, [this] { Report(); }, {true, QuietMs}),
+      shared_(Frequency(clock_), PowerOnTick(clock_)),
       server_([this](const virtualport::PortCall& call) { return CarryOut(call); },
-              [this](const std::string& program) { Summarise(program); }) {}
+              [this](const std::string& program) { Summarise(program); }, shared_) {}
 
 ServingSimulator::~ServingSimulator() {
     module_.SetPinListener(nullptr);
@@ -76,6 +91,8 @@ std::uint32_t ServingSimulator::CarryOut(const virtualport::PortCall& call) {
         if (record_.is_open()) {
             record_ << virtualport::LibraryName(call.library) << " loaded " << call.tick << '\n';
         }
+        // The program's library carries its calls out on the module as it stands.
+        shared_.Serve(call.value, module_.Core(), port_.LastTimeNs());
         return 0;
     case virtualport::CallKind::Write:
         if (program_) {

@@ -7,6 +7,7 @@
 #include "simulator/win32/GdiModuleWindow.h"
 #include "virtualport/windows-server/PortServer.h"
 #include "virtualport/windows-server/ServedPort.h"
+#include "virtualport/windows-server/SharedCalls.h"
 
 #include "module/EmulatedModule.h"
 #include "platform/windows/StandardStreams.h"
@@ -71,6 +72,7 @@ private:
     };
     std::optional<ProgramFigures> program_;
     GdiModuleWindow window_;
+    virtualport::SharedCalls shared_;
     virtualport::PortServer server_;
 };
 

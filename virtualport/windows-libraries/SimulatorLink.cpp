@@ -1,7 +1,12 @@
 #include "virtualport/windows-libraries/SimulatorLink.h"
 
+#include "driver/PortRegisters.h"
+#include "module/ModuleCore.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace veldrin::virtualport {
 
@@ -101,6 +106,22 @@ void ShowBoxAside(const char* text, const char* title) {
     ::CloseHandle(thread);
 }
 
+// How often a thread tries the taken lock again before it sleeps.
+constexpr DWORD CallSpins = 20000;
+
+// How long the library waits for the simulator to set up the shared memory
+// for it, and at most for room in the ring.
+constexpr DWORD SetUpWaitMs = 3000;
+constexpr DWORD FullRingWaitMs = 10000;
+
+static_assert(sizeof(module::ModuleCore) == SharedCoreBytes &&
+                  alignof(module::ModuleCore) <= alignof(std::int64_t),
+              "the shared memory holds the module's core as its bytes");
+
+module::ModuleCore& CoreOf(SharedPortCalls& shared) {
+    return *std::launder(reinterpret_cast<module::ModuleCore*>(shared.core));
+}
+
 // Holds the link's critical section for one call.
 class CallLock {
 public:
@@ -118,10 +139,19 @@ private:
 } // namespace
 
 SimulatorLink::SimulatorLink(Library library) : library_(library) {
-    ::InitializeCriticalSection(&calls_);
+    // A call holds the lock for a fraction of a microsecond: a thread that
+    // finds it taken spins a while rather than sleep and be woken, which
+    // costs every call a system call while several threads drive the port.
+    ::InitializeCriticalSectionAndSpinCount(&calls_, CallSpins);
 }
 
 SimulatorLink::~SimulatorLink() {
+    if (shared_ != nullptr) {
+        ::UnmapViewOfFile(shared_);
+    }
+    if (mapping_ != nullptr) {
+        ::CloseHandle(mapping_);
+    }
     if (pipe_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(pipe_);
     }
@@ -133,8 +163,14 @@ void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t val
     const CallLock lock(calls_);
     // The tick under the lock: the calls' times rise in the order they are sent.
     const std::int64_t tick = Tick();
-    if (Connected()) {
-        Send({CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick});
+    if (!Connected()) {
+        return;
+    }
+    PortCall call{CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick};
+    if (shared_ != nullptr) {
+        CarryOut(call);
+    } else {
+        Send(call);
     }
 }
 
@@ -142,7 +178,14 @@ std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port) noexcept 
     const std::uint8_t width = RowOf(routine).width;
     const CallLock lock(calls_);
     const std::int64_t tick = Tick();
-    if (!Connected() || !Send({CallKind::Read, library_, routine, width, port, 0, 0, tick})) {
+    if (!Connected()) {
+        return Masked(FloatingBus, width);
+    }
+    PortCall call{CallKind::Read, library_, routine, width, port, 0, 0, tick};
+    if (shared_ != nullptr) {
+        return CarryOut(call) ? call.value : Masked(FloatingBus, width);
+    }
+    if (!Send(call)) {
         return Masked(FloatingBus, width);
     }
     std::uint32_t answer = 0;
@@ -174,7 +217,81 @@ bool SimulatorLink::Connected() {
     }
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
-    return Send({CallKind::Hello, library_, Routine::PortOut, 0, 0, 0, 0, frequency.QuadPart});
+    // The Hello names this process, for which the simulator sets up the
+    // shared memory.
+    if (!Send({CallKind::Hello, library_, Routine::PortOut, 0, 0, 0,
+               static_cast<std::uint32_t>(::GetCurrentProcessId()), frequency.QuadPart})) {
+        return false;
+    }
+    MapShared();
+    return true;
+}
+
+void SimulatorLink::MapShared() {
+    mapping_ = ::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, SharedCallsName);
+    if (mapping_ == nullptr) {
+        return; // a simulator that shares nothing: every call goes down the pipe
+    }
+    void* view =
+        ::MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SharedPortCalls));
+    auto* shared = static_cast<SharedPortCalls*>(view);
+    if (shared != nullptr && shared->magic == SharedCallsMagic &&
+        shared->capacity == SharedCallsCapacity) {
+        const DWORD start = ::GetTickCount();
+        const auto self = static_cast<std::uint32_t>(::GetCurrentProcessId());
+        while (Counter(shared->servedProcess).load(std::memory_order_acquire) != self &&
+               ::GetTickCount() - start < SetUpWaitMs) {
+            ::Sleep(1);
+        }
+        if (Counter(shared->servedProcess).load(std::memory_order_acquire) == self) {
+            shared_ = shared;
+            return;
+        }
+    }
+    if (view != nullptr) {
+        ::UnmapViewOfFile(view);
+    }
+    ::CloseHandle(mapping_);
+    mapping_ = nullptr;
+}
+
+bool SimulatorLink::CarryOut(PortCall& call) {
+    SharedPortCalls& shared = *shared_;
+    module::ModuleCore& core = CoreOf(shared);
+    const std::int64_t timeNs =
+        std::max(shared.lastNs, CallTimeNs(call.tick, shared.powerOnTick, shared.frequency));
+    shared.lastNs = timeNs;
+    // A word or a double word: its bytes at consecutive addresses, lowest first.
+    std::uint32_t answer = 0;
+    for (std::uint8_t byte = 0; byte < call.width; ++byte) {
+        const auto reg = module::RegisterAt(call.port + byte, DataPort);
+        if (call.kind == CallKind::Write) {
+            if (reg && *reg != module::PortRegister::Status) {
+                module::WriteRegister(core, *reg,
+                                      static_cast<std::uint8_t>(call.value >> (8 * byte)), timeNs,
+                                      nullptr);
+            }
+        } else {
+            const std::uint8_t value = reg ? module::ReadRegister(core, *reg, timeNs, nullptr)
+                                           : static_cast<std::uint8_t>(FloatingBus);
+            answer |= std::uint32_t{value} << (8 * byte);
+        }
+    }
+    if (call.kind == CallKind::Read) {
+        call.value = answer;
+    }
+    const std::uint32_t written = Counter(shared.written).load(std::memory_order_relaxed);
+    const DWORD start = ::GetTickCount();
+    while (written - Counter(shared.taken).load(std::memory_order_acquire) >= SharedCallsCapacity) {
+        if (::GetTickCount() - start > FullRingWaitMs) {
+            GiveUp("The serving veldrin-sim.exe stopped taking calls");
+            return false;
+        }
+        ::Sleep(0);
+    }
+    shared.calls[written % SharedCallsCapacity] = call;
+    Counter(shared.written).store(written + 1, std::memory_order_release);
+    return true;
 }
 
 bool SimulatorLink::Send(const PortCall& call) {
@@ -190,6 +307,14 @@ bool SimulatorLink::Send(const PortCall& call) {
 
 void SimulatorLink::GiveUp(const char* why) {
     unreachable_ = true;
+    if (shared_ != nullptr) {
+        ::UnmapViewOfFile(shared_);
+        shared_ = nullptr;
+    }
+    if (mapping_ != nullptr) {
+        ::CloseHandle(mapping_);
+        mapping_ = nullptr;
+    }
     if (pipe_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(pipe_);
         pipe_ = INVALID_HANDLE_VALUE;

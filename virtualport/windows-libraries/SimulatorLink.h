@@ -1,6 +1,7 @@
 #pragma once
 
 #include "virtualport/wire/PortCall.h"
+#include "virtualport/wire/SharedPortCalls.h"
 
 #include <windows.h>
 
@@ -9,13 +10,17 @@
 namespace veldrin::virtualport {
 
 // An emulated port library's one connection to a serving veldrin-sim.exe.
-// Each call is timed on the performance counter as the program makes it and
-// sent in order: a write without waiting, a read waiting for its answer. The
-// pipe is opened at the first call. Where no simulator serves (or it goes
-// away), the library says so once, on standard error and, for a program
-// without a console, in a message box shown from a thread of its own, and
-// the call returns at once: from then on writes go nowhere and reads give
-// 0xFF, as a port with nothing behind it does. A real port is never touched.
+// Each call is timed on the performance counter as the program makes it. The
+// pipe is opened at the first call, and the memory the simulator shares
+// (SharedPortCalls) mapped: from then on every call is carried out here on
+// the module's core, a read answered at once, and put into the shared ring
+// for the simulator, in order. Where the simulator shares none, each call is
+// sent down the pipe in order instead: a write without waiting, a read
+// waiting for its answer. Where no simulator serves (or it goes away), the
+// library says so once, on standard error and, for a program without a
+// console, in a message box shown from a thread of its own, and the call
+// returns at once: from then on writes go nowhere and reads give 0xFF, as a
+// port with nothing behind it does. A real port is never touched.
 class SimulatorLink {
 public:
     explicit SimulatorLink(Library library);
@@ -33,7 +38,12 @@ public:
 private:
     // Opens the pipe on first use; false once the simulator cannot be reached.
     bool Connected();
+    // Maps the shared memory once the simulator has set it up for this process.
+    void MapShared();
     bool Send(const PortCall& call);
+    // The call carried out on the shared core, a read's answer in its value,
+    // and put into the ring; false when the simulator stopped taking calls.
+    bool CarryOut(PortCall& call);
     void GiveUp(const char* why);
 
     const Library library_;
@@ -43,6 +53,8 @@ private:
     // ends.
     CRITICAL_SECTION calls_;
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = nullptr;
+    SharedPortCalls* shared_ = nullptr;
     bool triedToConnect_ = false;
     bool unreachable_ = false;
 };

@@ -16,6 +16,8 @@ namespace {
 
 constexpr wchar_t WindowClass[] = L"VeldrinPortServer";
 constexpr UINT CallsArrived = WM_APP + 1;
+// How often the thread looks into the shared ring while a program runs.
+constexpr DWORD RingLookMs = 1;
 
 // The file name of the program at the pipe's other end, as the summary
 // names it.
@@ -41,8 +43,8 @@ std::string ClientProgram(HANDLE pipe) {
 
 } // namespace
 
-PortServer::PortServer(CallHandler handler, EndHandler ended)
-    : handler_(std::move(handler)), ended_(std::move(ended)) {
+PortServer::PortServer(CallHandler handler, EndHandler ended, SharedCalls& shared)
+    : handler_(std::move(handler)), ended_(std::move(ended)), shared_(shared) {
     // One instance: a second program waits its turn rather than mixing its
     // writes with the first one's on one module. FIRST_PIPE_INSTANCE: a
     // second serving simulator finds the name taken.
@@ -112,7 +114,25 @@ void PortServer::Release() {
     }
 }
 
+void PortServer::NotifyRing() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!notified_) {
+        notified_ = true;
+        ::PostMessageW(window_, CallsArrived, 0, 0);
+    }
+}
+
 void PortServer::CarryOutArrived() {
+    // The ring first: what a program left there comes before its end and
+    // before the next one's Hello, and a program's calls there come after
+    // its own Hello.
+    const auto carry = [this](const virtualport::PortCall& call) {
+        static_cast<void>(handler_(call));
+    };
+    if (const auto broken = shared_.Take(carry)) {
+        Stop((*broken + "; the run ends").c_str());
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     notified_ = false;
     while (!arrived_.empty()) {
@@ -152,6 +172,8 @@ void PortServer::Serve() {
         }
         const std::string program = ClientProgram(pipe_);
         ServeOneProgram();
+        // What the program left in the ring is carried out before its end.
+        shared_.EndServing();
         Arrive({{}, program});
         ::DisconnectNamedPipe(pipe_);
     }
@@ -193,7 +215,14 @@ bool PortServer::Finish(BOOL started, OVERLAPPED& overlapped, DWORD& transferred
         return false;
     }
     const HANDLE waits[] = {overlapped.hEvent, stop_};
-    if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+    DWORD waited = WAIT_TIMEOUT;
+    while ((waited = ::WaitForMultipleObjects(2, waits, FALSE, RingLookMs)) == WAIT_TIMEOUT) {
+        // The program runs: its calls in the shared ring go to the window thread.
+        if (shared_.Waiting()) {
+            NotifyRing();
+        }
+    }
+    if (waited != WAIT_OBJECT_0) {
         ::CancelIo(pipe_);
         ::GetOverlappedResult(pipe_, &overlapped, &transferred, TRUE);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "virtualport/windows-server/SharedCalls.h"
 #include "virtualport/wire/PortCall.h"
 
 #include <windows.h>
@@ -17,12 +18,14 @@ namespace veldrin::virtualport {
 
 // The serving end of the emulated port libraries' pipe: a thread takes each
 // program's calls, one program at a time, and hands them in order to the
-// window thread, which carries each out and gives a read its answer. The
-// module is touched by the window thread alone, between its messages, so
-// the windows and the echo read it as they do in the panel's own run. When a
-// program closes its end of the pipe (it ended, or let go of the library),
-// the window thread is told so after the last of its calls, with the
-// program's file name.
+// window thread, which carries each out and gives a read its answer. A
+// library that shares the memory (SharedCalls) sends its Hello alone down
+// the pipe, and the thread looks for its calls in the ring every
+// millisecond while the program runs. The module is touched by the window
+// thread alone, between its messages, so the windows and the echo read it
+// as they do in the panel's own run. When a program closes its end of the
+// pipe (it ended, or let go of the library), the window thread is told so
+// after the last of its calls, with the program's file name.
 class PortServer {
 public:
     // Gives the answer to a read; a write's result is not used.
@@ -31,7 +34,7 @@ public:
 
     // Throws std::runtime_error when the pipe cannot be made, above all when
     // another veldrin-sim.exe serves already.
-    PortServer(CallHandler handler, EndHandler ended);
+    PortServer(CallHandler handler, EndHandler ended, SharedCalls& shared);
     ~PortServer();
 
     PortServer(const PortServer&) = delete;
@@ -58,6 +61,9 @@ private:
     void Serve();
     void ServeOneProgram();
     void Arrive(Arrival arrival);
+    // A message to the window thread that calls wait in the ring, unless one
+    // is on its way.
+    void NotifyRing();
     // Waits for an overlapped operation; false when stopping or the pipe broke.
     bool Finish(BOOL started, OVERLAPPED& overlapped, DWORD& transferred);
     bool ReadCall(virtualport::PortCall& call);
@@ -65,6 +71,7 @@ private:
 
     CallHandler handler_;
     EndHandler ended_;
+    SharedCalls& shared_;
     HWND window_ = nullptr;
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
     HANDLE stop_ = nullptr; // set to end the thread's waits

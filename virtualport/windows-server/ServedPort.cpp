@@ -42,9 +42,8 @@ ServedPort::ServedPort(module::EmulatedModule& module, PowerOnClock& clock) : mo
 }
 
 std::int64_t ServedPort::TimeNs(std::int64_t tick) {
-    const double ns =
-        static_cast<double>(tick - powerOnTick_) * 1e9 / static_cast<double>(frequency_);
-    lastTimeNs_ = std::max(lastTimeNs_, static_cast<std::int64_t>(ns));
+    // As the port libraries time the calls they carry out themselves.
+    lastTimeNs_ = std::max(lastTimeNs_, CallTimeNs(tick, powerOnTick_, frequency_));
     return lastTimeNs_;
 }
 

@@ -45,6 +45,9 @@ public:
     // write first went to since the last call, for the diagnostics.
     [[nodiscard]] std::string TakeStrayWrites();
 
+    // The module time of the last call carried out.
+    [[nodiscard]] std::int64_t LastTimeNs() const { return lastTimeNs_; }
+
 private:
     [[nodiscard]] std::uint8_t ReadByte(std::uint16_t port, std::int64_t timeNs);
     // The call's time in nanoseconds since the module was powered; calls of

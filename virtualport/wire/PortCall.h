@@ -44,4 +44,18 @@ struct PortCall {
 };
 static_assert(sizeof(PortCall) == 24, "the record's layout is the pipe's format");
 
+// A call's time in nanoseconds since the module was powered, from its tick
+// and the tick of the power-on on a counter of `frequency` ticks a second;
+// whole seconds and the rest apart, so that the library and the simulator,
+// 32- or 64-bit, reach the same nanosecond. 0 for a tick before the power-on.
+[[nodiscard]] constexpr std::int64_t CallTimeNs(std::int64_t tick, std::int64_t powerOnTick,
+                                                std::int64_t frequency) {
+    constexpr std::int64_t NsPerSecond = 1'000'000'000;
+    if (frequency <= 0 || tick <= powerOnTick) {
+        return 0;
+    }
+    const std::int64_t elapsed = tick - powerOnTick;
+    return elapsed / frequency * NsPerSecond + elapsed % frequency * NsPerSecond / frequency;
+}
+
 } // namespace veldrin::virtualport
