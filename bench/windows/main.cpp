@@ -4,6 +4,7 @@
 #include "bench/Figures.h"
 #include "bench/RealTimeDriver.h"
 #include "bench/Samples.h"
+#include "bench/windows/LibraryCost.h"
 
 #include "driver/LoadTiming.h"
 
@@ -119,9 +120,9 @@ void PrintDuration(const std::string& name, int runs, std::int64_t lowerBoundUs,
 } // namespace veldrin::bench
 
 // The Linux bench's figures on the performance counter, one a line, "name:
-// value unit", the bare loop beside the driver's wait. The sleeps are
-// Linux's and are left out. Run on an idle machine for figures worth
-// comparing.
+// value unit", the bare loop beside the driver's wait, then the emulated
+// inpout32.dll's under veldrin-sim.exe --serve. The sleeps are Linux's and
+// are left out. Run on an idle machine for figures worth comparing.
 int main() {
     using namespace veldrin;
     using namespace veldrin::bench;
@@ -132,6 +133,7 @@ int main() {
     PrintDuration("WriteDataByte", ByteRuns, LowerBoundUs::Byte(), WriteOneByte, false);
     PrintDuration("ClearDisplay + WriteText(32)", ClearAndTextRuns, ClearAndTextLowerBoundUs,
                   ClearAndWriteText, true);
+    PrintLibraryCosts();
     std::fflush(stdout);
     return 0;
 }
