@@ -1,5 +1,7 @@
 #include "virtualport/ppdev/PpdevPort.h"
 
+#include "virtualport/wire/PpdevRegisterCalls.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,11 +26,7 @@ constexpr std::int64_t DefaultTimeoutJiffies = 5 * JiffiesPerSecond;
 // finds one: its SPP registers are safe to touch in an interrupt too.
 constexpr int PortModes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_SAFEININT;
 
-// The control register's bits that parport_pc writes on a port without an
-// interrupt line: all but the interrupt enable (bit 4).
-constexpr std::uint8_t WritableControl = 0xEF;
-constexpr std::uint8_t DirectionBit = 0x20; // data lines in
-constexpr std::uint8_t ControlLines = 0x0F; // Strobe, Auto Feed, Init, Select In
+using ppdev_register::WritableControl;
 
 // The kernel's IEEE 1284 phases that a program sees (enum ieee1284_phase,
 // which the kernel keeps to itself): forward idle and reverse idle.
@@ -221,6 +219,20 @@ PpdevPort::Outcome PpdevPort::Carry(HandleId handle, const virtualport::Request&
                                     std::int64_t timeNs) {
     Descriptor& descriptor = descriptors_[handle];
     const auto done = [](Reply reply) { return Outcome{reply, {}}; };
+    if (IsPpdevRegisterCall(request.ioctl)) {
+        // The registers at the call's time.
+        struct Registers {
+            module::TimedPort& port;
+            std::int64_t timeNs;
+            void Write(std::uint8_t reg, std::uint8_t value) {
+                port.Write(static_cast<module::PortRegister>(reg), value, timeNs);
+            }
+            std::uint8_t Read(std::uint8_t reg) {
+                return port.Read(static_cast<module::PortRegister>(reg), timeNs);
+            }
+        } registers{port_, timeNs};
+        return done(CarryPpdevRegisterCall(request, control_, registers));
+    }
     switch (request.ioctl) {
     case PPCLAIM:
         return Claim(handle, timeNs);
@@ -245,37 +257,11 @@ PpdevPort::Outcome PpdevPort::Carry(HandleId handle, const virtualport::Request&
     case PPGETFLAGS:
         return done(Out(request, descriptor.flags));
 
-    case PPRSTATUS:
-        return done(Out(request, port_.Read(module::PortRegister::Status, timeNs)));
-    case PPRDATA:
-        return done(Out(request, port_.Read(module::PortRegister::Data, timeNs)));
-    case PPRCONTROL:
-        // The kernel answers from its copy, the four control lines alone.
-        return done(Out(request, static_cast<std::uint8_t>(control_ & ControlLines)));
     case PPYIELD:
         return Yield(handle, timeNs);
     case PPRELEASE:
         LetGo(handle);
         return {Ok(), GrantNext(timeNs)};
-    case PPWCONTROL:
-        WriteControl(In<std::uint8_t>(request), timeNs);
-        return done(Ok());
-    case PPWDATA:
-        port_.Write(module::PortRegister::Data, In<std::uint8_t>(request), timeNs);
-        return done(Ok());
-    case PPFCONTROL: {
-        const auto frob = In<ppdev_frob_struct>(request);
-        // The direction bit through the frob turns the data lines around;
-        // the rest touches the four control lines alone.
-        if ((frob.mask & DirectionBit) != 0) {
-            FrobControl(DirectionBit, frob.val & DirectionBit, timeNs);
-        }
-        FrobControl(frob.mask & ControlLines, frob.val & ControlLines, timeNs);
-        return done(Ok());
-    }
-    case PPDATADIR:
-        FrobControl(DirectionBit, In<int>(request) != 0 ? DirectionBit : 0, timeNs);
-        return done(Ok());
     case PPNEGOT:
         return done(Negotiate(descriptor, In<int>(request)));
     case PPWCTLONIRQ:
@@ -316,7 +302,7 @@ PpdevPort::Outcome PpdevPort::Claim(HandleId handle, std::int64_t timeNs) {
         return {std::nullopt, {}};
     }
     GiveTo(handle, timeNs);
-    return {Ok(), {}};
+    return {Granted(), {}};
 }
 
 PpdevPort::Outcome PpdevPort::Yield(HandleId handle, std::int64_t timeNs) {
@@ -413,7 +399,20 @@ void PpdevPort::GiveTo(HandleId handle, std::int64_t timeNs) {
     owner_ = handle;
     // The claim puts the descriptor's own control value back on the port.
     control_ = descriptors_[handle].savedControl & WritableControl;
-    port_.WriteAtClaim(control_, timeNs);
+    if (!restoreInGrants_) {
+        port_.WriteAtClaim(control_, timeNs);
+    }
+}
+
+Reply PpdevPort::Granted() const {
+    Reply granted = Ok();
+    granted.held = true;
+    granted.value = control_;
+    return granted;
+}
+
+void PpdevPort::RestoreInGrants() {
+    restoreInGrants_ = true;
 }
 
 void PpdevPort::LetGo(HandleId handle) {
@@ -428,9 +427,12 @@ std::vector<PpdevPort::Grant> PpdevPort::GrantNext(std::int64_t timeNs) {
     const HandleId next = waiting_.front();
     waiting_.pop_front();
     GiveTo(next, timeNs);
-    Reply granted = Ok();
-    granted.held = true;
+    Reply granted = Granted();
     return {{next, granted}};
+}
+
+void PpdevPort::SetControlCopy(std::uint8_t value) {
+    control_ = value & WritableControl;
 }
 
 std::vector<PpdevPort::Grant> PpdevPort::Close(HandleId handle, std::int64_t timeNs) {
@@ -447,20 +449,6 @@ std::vector<PpdevPort::Grant> PpdevPort::Close(HandleId handle, std::int64_t tim
     }
     descriptors_.erase(found);
     return GrantNext(timeNs);
-}
-
-void PpdevPort::WriteControl(std::uint8_t value, std::int64_t timeNs) {
-    // parport_pc turns the data lines around for a write with the direction
-    // bit set, and writes the four control lines.
-    if ((value & DirectionBit) != 0) {
-        FrobControl(DirectionBit, DirectionBit, timeNs);
-    }
-    FrobControl(ControlLines, value & ControlLines, timeNs);
-}
-
-void PpdevPort::FrobControl(std::uint8_t mask, std::uint8_t value, std::int64_t timeNs) {
-    control_ = static_cast<std::uint8_t>(((control_ & ~mask) ^ value) & WritableControl);
-    port_.Write(module::PortRegister::Control, control_, timeNs);
 }
 
 } // namespace veldrin::virtualport
