@@ -17,6 +17,7 @@
 #include "virtualport/linux-server/ProgramEnvironment.h"
 #include "virtualport/linux-server/ProgramFile.h"
 #include "virtualport/linux-server/ProgramProcess.h"
+#include "virtualport/linux-server/SharedPortRegion.h"
 
 #include "module/EmulatedModule.h"
 #include "module/TimingRules.h"
@@ -50,6 +51,14 @@ constexpr std::chrono::seconds TerminateGrace{3};
 constexpr int EndPollMs = 1;
 // The status of a run that ended before the program was started.
 constexpr int NotRunStatus = 1;
+// How often the shared ring is looked into: every 4 ms while the program
+// writes (the ring holds 16 ms of the fastest writes), down to sixty times a
+// second while it does not.
+constexpr std::chrono::milliseconds FastestTake{4};
+constexpr std::chrono::milliseconds SlowestTake{16};
+// An access timed further ahead of the simulator's clock than this is none
+// the program's library made.
+constexpr std::int64_t LatestAccessAheadNs = 1'000'000'000;
 
 std::int64_t MonotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -84,14 +93,32 @@ public:
           lines_(STDOUT_FILENO, "standard output"), diagnostics_(STDERR_FILENO, "standard error"),
           echo_(module_, changes_, lines_.Stream(), diagnostics_.Stream(), EchoPace::EachChange),
           dispatcher_(module_.ProgramPort(), powerOnNs_), server_(dispatcher_),
+          shared_(server_.SharedStatePath(), module_.Core(), powerOnNs_),
           displayLoss_("veldrin-sim",
                        "; the program is ended as a closing signal ends it (SIGTERM, then "
                        "SIGKILL after 3 seconds)",
                        [this] { return EndWithoutDisplay(); }) {
         module_.SetPinListener(&pulses_);
-        // The program finds the link's socket through its environment.
+        // A program writes without pause: the window and the echo follow its
+        // changes at the screen's frame rate, however fast they come.
+        changes_.PaceAtFrames(counter_);
+        // The program finds the link's socket and the shared memory through
+        // its environment.
         launch_.environment = virtualport::ProgramEnvironment(
-            CallersEnvironment(), {library, server_.SocketPath(), command_.device, command_.base});
+            CallersEnvironment(),
+            {library, server_.SocketPath(), shared_.Path(), command_.device, command_.base});
+        // The program's processes carry their register calls out themselves
+        // while a descriptor holds the port, a claim's control value too; the
+        // link's batches see what they did, and they see which one holds it.
+        dispatcher_.Ppdev().RestoreInGrants();
+        server_.SetAroundBatches(
+            [this] {
+                TakeShared();
+                dispatcher_.Ppdev().SetControlCopy(shared_.PpdevControl());
+            },
+            [this] { shared_.SetPpdevOwner(dispatcher_.Ppdev().Owner().value_or(0)); });
+        takeTimer_.setInterval(FastestTake);
+        connect(&takeTimer_, &QTimer::timeout, this, [this] { TakeShared(); });
         // Each batch's part of the trace reaches the file, so a run ended by
         // a signal leaves all that the module took.
         connect(&server_, &virtualport::LinkServer::Carried, this, [this] { trace_.Flush(); });
@@ -124,7 +151,9 @@ public:
             std::chrono::nanoseconds(module::limit::PowerOnNs) - sincePower);
         QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(wait.count() + 1, 0), this,
                            [this] { Start(); });
+        takeTimer_.start();
         const int status = QCoreApplication::exec();
+        takeTimer_.stop();
         trace_.Finish();
         FinishEcho();
         return trace_.Failed() ? 1 : status;
@@ -201,8 +230,10 @@ private:
     // The last process of the program's tree has ended.
     void Ended() {
         killTimer_.stop();
-        // Whatever the program sent before it ended is still in the sockets.
+        // Whatever the program sent before it ended is still in the sockets
+        // and in the shared ring.
         server_.TakeAll();
+        TakeShared();
         changes_.OperationFinished();
         trace_.Flush();
         const virtualport::ProgramEnd end = end_.value_or(virtualport::ProgramEnd{});
@@ -289,8 +320,32 @@ private:
         QCoreApplication::exit(Status());
     }
 
-    // A trace cut short ends the run with status 1, whatever the program gave.
-    [[nodiscard]] int Status() const { return trace_.Failed() ? 1 : status_; }
+    // The accesses the program's processes put into the shared ring, into
+    // the module; looked for every 4 ms while they come, less often
+    // while none do. Shared memory that no library wrote ends the run.
+    void TakeShared() {
+        if (sharedBroken_) {
+            return;
+        }
+        const auto taken = shared_.Take(
+            MonotonicNs() - powerOnNs_ + LatestAccessAheadNs,
+            [this](const virtualport::SharedAccess& access) { dispatcher_.CarryShared(access); });
+        if (taken.count > 0) {
+            trace_.Flush();
+        }
+        takeTimer_.setInterval(taken.count > 0
+                                   ? FastestTake
+                                   : std::min(takeTimer_.intervalAsDuration() * 2, SlowestTake));
+        if (taken.broken) {
+            sharedBroken_ = true;
+            diagnostics_.Stream() << "veldrin-sim: " << *taken.broken << "\n" << std::flush;
+            Terminate();
+        }
+    }
+
+    // A trace cut short, or shared memory that no library wrote, ends the
+    // run with status 1, whatever the program gave.
+    [[nodiscard]] int Status() const { return trace_.Failed() || sharedBroken_ ? 1 : status_; }
 
     ProgramCommand command_;
     virtualport::ProgramLaunch launch_;
@@ -312,6 +367,10 @@ private:
     VisibleTextEcho echo_;
     virtualport::LinkDispatcher dispatcher_;
     virtualport::LinkServer server_;
+    // In the link's folder: it goes before the folder does.
+    virtualport::SharedPortRegion shared_;
+    QTimer takeTimer_;
+    bool sharedBroken_ = false;
     virtualport::ProgramProcess program_;
     QTimer killTimer_;
     DisplayLossWatch displayLoss_;

@@ -8,7 +8,7 @@ namespace veldrin::virtualport {
 namespace {
 
 const PortSettings Settings{"/usr/lib/veldrin/libveldrin-port.so", "/tmp/veldrin-x/link",
-                            "/dev/parport1", 0x278};
+                            "/tmp/veldrin-x/state", "/dev/parport1", 0x278};
 
 TEST(ProgramEnvironment, PreloadsThePortLibraryFirstAndGivesTheLinksSettings) {
     const std::vector<std::string> caller{
@@ -16,6 +16,7 @@ TEST(ProgramEnvironment, PreloadsThePortLibraryFirstAndGivesTheLinksSettings) {
         "LD_PRELOAD=libother.so",
         // A veldrin-sim around this one: its settings do not reach the program.
         "VELDRIN_PORT_SOCKET=/tmp/outer/link",
+        "VELDRIN_PORT_STATE=/tmp/outer/state",
         "VELDRIN_PORT_GRANTED=1",
         "VELDRIN_PORT_BASEX=kept",
         "LANG=C",
@@ -27,6 +28,7 @@ TEST(ProgramEnvironment, PreloadsThePortLibraryFirstAndGivesTheLinksSettings) {
                   "LANG=C",
                   "LD_PRELOAD=/usr/lib/veldrin/libveldrin-port.so:libother.so",
                   "VELDRIN_PORT_SOCKET=/tmp/veldrin-x/link",
+                  "VELDRIN_PORT_STATE=/tmp/veldrin-x/state",
                   "VELDRIN_PORT_DEVICE=/dev/parport1",
                   "VELDRIN_PORT_BASE=0x278",
               }));

@@ -3,7 +3,8 @@
 # user (nobody, when the tests run as root): C over ppdev and with outb, Python
 # over fcntl.ioctl, threads and a forked child, a program that ends in the
 # middle of a write cycle, one that writes another port, a static one, ones
-# that cannot be started, raw ioperm and iopl system calls, and SIGTERM.
+# that cannot be started, raw ioperm and iopl system calls, SIGTERM, and one
+# that writes over the memory it shares with veldrin-sim.
 # Each run's text on the module is read from the echo lines on standard
 # output; its summary and reports from standard error. Waits are bounded polls.
 # Each scenario is a test of its own, in a scratch folder of its own.
@@ -114,6 +115,16 @@ scenario_HalfByte() {
         expect half-byte out "|half            |"
         expect half-byte err "ended with status 3"
         expect half-byte err "the program ended with E high, in the middle of a write cycle"
+    fi
+}
+
+# A program that writes over the memory it shares with veldrin-sim: the run
+# ends with a line that says what was found there, status 1.
+scenario_OverwrittenSharedState() {
+    if run overwritten 1 -- ./overwrite-shared-state; then
+        expect overwritten out "|X               |"
+        expect overwritten err "veldrin-sim: the program's processes count 1000000000 accesses in the shared memory's ring of 65536: the run ends"
+        expect overwritten err "veldrin-sim: ./overwrite-shared-state ended by signal 15"
     fi
 }
 

@@ -1,6 +1,7 @@
 #include "virtualport/linux-server/LinkDispatcher.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veldrin::virtualport {
 
@@ -28,6 +29,12 @@ std::vector<OutgoingReply> LinkDispatcher::Carry(std::vector<IncomingRequest> ba
             replies.push_back({connection, reply});
             continue;
         }
+        if (request.operation == Operation::Identify) {
+            virtualport::Reply reply;
+            std::memcpy(reply.argument.data(), &connection, sizeof connection);
+            replies.push_back({connection, reply});
+            continue;
+        }
         const auto outcome = ppdev_.Handle(connection, request, lastNs_);
         if (outcome.reply) {
             replies.push_back({connection, *outcome.reply});
@@ -37,6 +44,16 @@ std::vector<OutgoingReply> LinkDispatcher::Carry(std::vector<IncomingRequest> ba
         }
     }
     return replies;
+}
+
+void LinkDispatcher::CarryShared(const SharedAccess& access) {
+    lastNs_ = std::max(lastNs_, access.timeNs);
+    const auto reg = static_cast<module::PortRegister>(access.reg);
+    if (access.kind == SharedAccessKind::Write) {
+        writes_.Write(reg, access.value, lastNs_);
+    } else {
+        static_cast<void>(writes_.Read(reg, lastNs_));
+    }
 }
 
 std::vector<OutgoingReply> LinkDispatcher::Closed(ConnectionId connection) {

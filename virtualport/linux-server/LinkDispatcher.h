@@ -3,6 +3,7 @@
 #include "virtualport/ppdev/PpdevPort.h"
 
 #include "virtualport/wire/LinkProtocol.h"
+#include "virtualport/wire/SharedPort.h"
 
 #include "module/TimedPort.h"
 
@@ -42,6 +43,13 @@ public:
     [[nodiscard]] std::vector<OutgoingReply> Carry(std::vector<IncomingRequest> batch);
     // The connection's end: a ppdev descriptor's last close lets the port go.
     [[nodiscard]] std::vector<OutgoingReply> Closed(ConnectionId connection);
+    // An access that a process of the program carried out itself on the
+    // shared core (SharedPort.h), `reg` one of the port's three: at its
+    // time, never before the last one.
+    void CarryShared(const SharedAccess& access);
+
+    // The ppdev rules, whose holder and control copy the shared memory mirrors.
+    [[nodiscard]] PpdevPort& Ppdev() { return ppdev_; }
 
     // How many writes reached the port's registers.
     [[nodiscard]] std::int64_t Writes() const { return writes_.count; }

@@ -46,6 +46,7 @@ std::string DescriptorLimit() {
 
 constexpr const char* FolderPrefix = "veldrin-port.";
 constexpr const char* SocketName = "port";
+constexpr const char* SharedStateName = "state";
 
 // Removes the folders in `parent` that a veldrin-sim of this user made and
 // no longer holds: killed outright, it had no chance to. A folder is left
@@ -72,6 +73,7 @@ void RemoveLeftOverFolders(const std::string& parent) {
             ::fstatat(folder, SocketName, &socket, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISSOCK(socket.st_mode) && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(folder, SocketName, 0);
+            ::unlinkat(folder, SharedStateName, 0);
             ::unlinkat(::dirfd(folders), name.c_str(), AT_REMOVEDIR);
         }
         ::close(folder);
@@ -156,14 +158,24 @@ LinkServer::~LinkServer() {
     RemoveFolder();
 }
 
+std::string LinkServer::SharedStatePath() const {
+    return folder_ + "/" + SharedStateName;
+}
+
 void LinkServer::RemoveFolder() {
     if (folderLock_ < 0) {
         return;
     }
     ::unlink(path_.c_str());
+    ::unlink(SharedStatePath().c_str());
     ::rmdir(folder_.c_str());
     ::close(folderLock_);
     folderLock_ = -1;
+}
+
+void LinkServer::SetAroundBatches(std::function<void()> before, std::function<void()> after) {
+    beforeBatch_ = std::move(before);
+    afterBatch_ = std::move(after);
 }
 
 void LinkServer::TakeAll() {
@@ -297,8 +309,13 @@ bool LinkServer::TakeOnce() {
             }
         }
     }
+    const bool any = !batch.empty() || !ended.empty();
+    if (any && beforeBatch_) {
+        beforeBatch_();
+    }
+    std::vector<OutgoingReply> replies;
     if (!batch.empty()) {
-        Send(dispatcher_.Carry(std::move(batch)));
+        replies = dispatcher_.Carry(std::move(batch));
         if (dispatcher_.PrinterTransfers() > 0) {
             ReportOnce(reportedTransfers_,
                        "veldrin-sim: the program called read() or write() on its ppdev "
@@ -309,12 +326,17 @@ bool LinkServer::TakeOnce() {
     }
     for (const ConnectionId id : ended) {
         Drop(id);
-        Send(dispatcher_.Closed(id));
+        const auto grants = dispatcher_.Closed(id);
+        replies.insert(replies.end(), grants.begin(), grants.end());
     }
+    if (any && afterBatch_) {
+        afterBatch_();
+    }
+    Send(replies);
     if (descriptorWanted) {
         AcceptWaiting(true);
     }
-    if (batch.empty() && ended.empty()) {
+    if (!any) {
         return false;
     }
     emit Carried();

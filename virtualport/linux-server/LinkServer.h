@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <map>
 #include <string>
 
@@ -40,6 +42,15 @@ public:
     LinkServer& operator=(const LinkServer&) = delete;
 
     [[nodiscard]] const std::string& SocketPath() const { return path_; }
+    // The link's folder, readable by this user alone.
+    [[nodiscard]] const std::string& Folder() const { return folder_; }
+    // Where in the folder the memory shared with the program goes
+    // (SharedPortRegion), which the folder's removal takes along.
+    [[nodiscard]] std::string SharedStatePath() const;
+
+    // Runs `before` ahead of each batch the dispatcher carries out, and
+    // `after` once it has, before its replies go.
+    void SetAroundBatches(std::function<void()> before, std::function<void()> after);
 
     // Takes every request waiting now, and every connection's end, until none is left.
     void TakeAll();
@@ -84,6 +95,8 @@ private:
     bool reportedBadMessage_ = false;
     bool reportedRefusal_ = false;
     bool reportedTransfers_ = false;
+    std::function<void()> beforeBatch_;
+    std::function<void()> afterBatch_;
 };
 
 } // namespace veldrin::virtualport

@@ -1,6 +1,7 @@
 #include "virtualport/linux-server/ProgramEnvironment.h"
 
 #include "virtualport/wire/LinkProtocol.h"
+#include "virtualport/wire/SharedPort.h"
 
 #include <sstream>
 #include <string_view>
@@ -27,7 +28,8 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& envi
                 preload += ":" + others;
             }
         } else if (!Named(entry, SocketVariable) && !Named(entry, DeviceVariable) &&
-                   !Named(entry, BaseVariable) && !Named(entry, GrantVariable)) {
+                   !Named(entry, BaseVariable) && !Named(entry, GrantVariable) &&
+                   !Named(entry, SharedPortVariable)) {
             result.push_back(entry);
         }
     }
@@ -35,6 +37,9 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& envi
     base << "0x" << std::hex << settings.base;
     result.push_back("LD_PRELOAD=" + preload);
     result.push_back(std::string(SocketVariable) + "=" + settings.socketPath);
+    if (!settings.statePath.empty()) {
+        result.push_back(std::string(SharedPortVariable) + "=" + settings.statePath);
+    }
     result.push_back(std::string(DeviceVariable) + "=" + settings.device);
     result.push_back(std::string(BaseVariable) + "=" + base.str());
     return result;

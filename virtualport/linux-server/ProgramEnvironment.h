@@ -7,10 +7,12 @@
 namespace veldrin::virtualport {
 
 // Where the program finds the emulated port: the port library to preload,
-// the link's socket, the ppdev name and the I/O address it answers to.
+// the link's socket, the memory it shares with the simulator, the ppdev
+// name and the I/O address it answers to.
 struct PortSettings {
     std::string library;
     std::string socketPath;
+    std::string statePath;
     std::string device;
     std::uint16_t base = 0;
 };

@@ -407,6 +407,7 @@ void PpdevPort::GiveTo(HandleId handle, std::int64_t timeNs) {
 Reply PpdevPort::Granted() const {
     Reply granted = Ok();
     granted.held = true;
+    granted.granted = true;
     granted.value = control_;
     return granted;
 }

@@ -18,6 +18,7 @@
 #include "virtualport/preload/PortInstruction.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
+#include "virtualport/preload/SharedState.h"
 #include "virtualport/preload/SignalsHeldOff.h"
 
 #include <atomic>
@@ -151,14 +152,21 @@ bool Emulate(ucontext_t& context) {
         }
         return false;
     }
+    // On the shared core where veldrin-sim shares one, else over the link.
+    const auto reg = static_cast<std::uint8_t>(port - LinkSettings().base);
     if (out) {
-        static_cast<void>(SendDirect(Operation::PortWrite, port,
-                                     static_cast<std::uint8_t>(registers[REG_RAX] & 0xFF)));
+        const auto value = static_cast<std::uint8_t>(registers[REG_RAX] & 0xFF);
+        if (!SharedOut(reg, value)) {
+            static_cast<void>(SendDirect(Operation::PortWrite, port, value));
+        }
     } else {
-        const auto reply = SendDirect(Operation::PortRead, port, 0);
-        // A port with nothing behind it reads all ones.
-        const std::uint8_t value = reply ? reply->value : std::uint8_t{0xFF};
-        registers[REG_RAX] = (registers[REG_RAX] & ~static_cast<greg_t>(0xFF)) | value;
+        std::optional<std::uint8_t> value = SharedIn(reg);
+        if (!value) {
+            // A port with nothing behind it reads all ones.
+            const auto reply = SendDirect(Operation::PortRead, port, 0);
+            value = reply ? reply->value : std::uint8_t{0xFF};
+        }
+        registers[REG_RAX] = (registers[REG_RAX] & ~static_cast<greg_t>(0xFF)) | *value;
     }
     registers[REG_RIP] += instruction->lengthBytes;
     return true;

@@ -15,10 +15,12 @@
 // nobody to ask. read() and write() on the descriptors are PlainTransfers'.
 
 #include "virtualport/preload/Link.h"
+#include "virtualport/preload/PpdevHandles.h"
 #include "virtualport/preload/PpdevRelay.h"
 #include "virtualport/preload/PpdevTable.h"
 #include "virtualport/preload/RealFunction.h"
 #include "virtualport/preload/Settings.h"
+#include "virtualport/preload/SharedState.h"
 #include "virtualport/preload/SignalsHeldOff.h"
 
 #include <algorithm>
@@ -86,6 +88,8 @@ int OpenDevice(int flags) {
     {
         const SignalsHeldOff held;
         RememberPpdev(socket, status.st_ino);
+        // Its register calls are carried out here while it holds the port.
+        static_cast<void>(Identify(socket));
     }
     MarkCandidate(socket);
     errno = savedErrno;
@@ -98,6 +102,16 @@ int OpenDevice(int flags) {
 // program's own call, never while the library holds the lock.
 std::optional<int> PpdevIoctl(int fd, unsigned long code, void* argument) {
     const int savedErrno = errno;
+    // A register call on a descriptor that holds the port, where veldrin-sim
+    // shares the module's core: carried out here, with no round trip.
+    if (IsCandidate(fd)) {
+        if (const auto result = SharedRegisterIoctl(fd, code, argument)) {
+            if (*result == 0) {
+                errno = savedErrno;
+            }
+            return result;
+        }
+    }
     Request request;
     request.operation = Operation::Ioctl;
     // The kernel takes the request code as 32 bits.
@@ -222,6 +236,7 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
 // closes the descriptor that holds the port while another's claim waits.
 int close(int fd) {
     veldrin::virtualport::ClearCandidate(fd);
+    veldrin::virtualport::ForgetHandle(fd);
     static auto* real = RealFunction<int(int)>("close");
     return real(fd);
 }
@@ -236,6 +251,7 @@ int dup2(int from, int to) noexcept {
     const int result = real(from, to);
     if (result >= 0 && from != to) {
         veldrin::virtualport::ClearCandidate(to);
+        veldrin::virtualport::ForgetHandle(to);
     }
     return veldrin::virtualport::Duplicated(from, result);
 }
@@ -245,6 +261,7 @@ int dup3(int from, int to, int flags) noexcept {
     const int result = real(from, to, flags);
     if (result >= 0) {
         veldrin::virtualport::ClearCandidate(to);
+        veldrin::virtualport::ForgetHandle(to);
     }
     return veldrin::virtualport::Duplicated(from, result);
 }

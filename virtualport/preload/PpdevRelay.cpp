@@ -2,13 +2,17 @@
 
 #include "virtualport/preload/InterruptibleWait.h"
 #include "virtualport/preload/Link.h"
+#include "virtualport/preload/PpdevHandles.h"
 #include "virtualport/preload/PpdevTable.h"
+#include "virtualport/preload/SharedState.h"
 #include "virtualport/preload/SignalsHeldOff.h"
 
 #include <cerrno>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+
+#include "virtualport/wire/PpdevRegisterCalls.h"
 
 namespace veldrin::virtualport {
 
@@ -93,6 +97,13 @@ Relayed RelayOnPpdev(int descriptor, Request request) {
         return {};
     }
     const FutexGuard calls(known->calls);
+    // A copy of a descriptor (after dup, fork or exec) learns what the
+    // simulator knows it by, so that its next register calls are carried out
+    // on the shared core while it holds the port.
+    if (request.operation == Operation::Ioctl && IsPpdevRegisterCall(request.ioctl) &&
+        HaveSharedState() && HandleOf(descriptor) == 0) {
+        static_cast<void>(Identify(descriptor));
+    }
     const bool unanswered = request.operation == Operation::Ioctl && known->held &&
                             request.argumentGiven && IsRegisterWrite(request.ioctl);
     if (unanswered) {
@@ -109,6 +120,12 @@ Relayed RelayOnPpdev(int descriptor, Request request) {
     }
     if (reply && !unanswered) {
         known->held = reply->held;
+    }
+    // A claim that now holds the port puts the descriptor's control value
+    // back: on the shared core, where the processes carry their accesses
+    // out, before the descriptor's next call.
+    if (reply && MayWait(request) && reply->error == 0 && reply->granted) {
+        SharedClaimRestore(reply->value);
     }
     return {true, reply};
 }

@@ -84,6 +84,10 @@ enum class Operation : std::uint8_t {
     // Answered with the errno, or 0 when the call moved no byte.
     Read,
     Write,
+    // The number the simulator knows a ppdev descriptor by (its connection,
+    // as the shared memory names the descriptor that holds the port, see
+    // SharedPort.h): the reply's argument holds it, 8 bytes.
+    Identify,
 };
 
 struct Request {
@@ -100,8 +104,13 @@ struct Request {
 
 struct Reply {
     std::int32_t error = 0; // 0, or the errno that the call fails with
-    std::uint8_t value = 0; // PortRead's byte
-    bool held = false;      // Ioctl: whether the descriptor holds the port after the call
+    // PortRead's byte; for a grant, the control value the claim puts back,
+    // which a process on the shared memory writes itself (SharedPort.h).
+    std::uint8_t value = 0;
+    bool held = false; // Ioctl: whether the descriptor holds the port after the call
+    // Ioctl: the call (a claim, or a yield that got the port back) was given
+    // the port, which it did not hold.
+    bool granted = false;
     // Ioctl: the bytes the call puts into its argument, for a request code
     // that passes one out (_IOC_READ), as many as the code's size says.
     std::array<std::uint8_t, PpdevArgumentBytes> argument{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "virtualport/wire/PortCall.h"
+#include "virtualport/wire/SharedCore.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,8 +31,6 @@ namespace veldrin::virtualport {
 inline constexpr wchar_t SharedCallsName[] = L"Local\\veldrin-sim-port-calls";
 inline constexpr std::uint32_t SharedCallsMagic = 0x31435056; // "VPC1"
 inline constexpr std::uint32_t SharedCallsCapacity = 1U << 16;
-// sizeof(module::ModuleCore), checked where the bytes are taken as one.
-inline constexpr std::size_t SharedCoreBytes = 1136;
 
 struct SharedPortCalls {
     std::uint32_t magic;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "virtualport/wire/SharedCore.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// The memory that veldrin-sim shares with the program it runs on the
+// emulated module, so that a register access costs what a real port's does,
+// a read included: a file in the link's folder (SharedPortVariable names
+// it), which every process of the program maps, from the library's start,
+// and which lasts across fork and execve.
+//
+// It holds the module's core (module::ModuleCore, as its bytes), the ppdev
+// state that the register calls need (which descriptor holds the port, and
+// the kernel's copy of the control register), and a ring of the accesses
+// in the order they were carried out. A process carries each access out on
+// the core under the lock, a process-shared robust mutex, at its time on
+// the monotonic clock (never before the last access's), puts it into the
+// ring, and answers a read from the core. The simulator takes the accesses
+// out of the ring for its own module, which its window, echo, checker and
+// trace show; it writes the core, the owner and the control copy only
+// under the lock, around each batch of the link's requests (claims,
+// releases, and what a process that knows no shared memory sends).
+//
+// The program can write anything here: the simulator checks every access
+// it takes and the ring's counts, ends the run on one that no library
+// writes, and never runs on the core it finds, only on its own.
+namespace veldrin::virtualport {
+
+inline constexpr const char* SharedPortVariable = "VELDRIN_PORT_STATE";
+inline constexpr std::uint32_t SharedPortMagic = 0x31505356; // "VSP1"
+inline constexpr std::uint32_t SharedAccessCapacity = 1U << 16;
+// Room for the C library's pthread_mutex_t (40 bytes on x86-64).
+inline constexpr std::size_t SharedLockBytes = 64;
+
+enum class SharedAccessKind : std::uint8_t { Write = 1, Read = 2 };
+
+// One access of the port's registers: `reg` is the offset from the base
+// address, `value` the byte written or the one the read answered.
+struct SharedAccess {
+    std::int64_t timeNs; // module time: since the module was powered
+    SharedAccessKind kind;
+    std::uint8_t reg;
+    std::uint8_t value;
+    std::uint8_t reserved[5];
+};
+static_assert(sizeof(SharedAccess) == 16);
+
+struct SharedPort {
+    std::uint32_t magic;
+    std::uint32_t capacity;
+    std::int64_t powerOnNs; // CLOCK_MONOTONIC when the module was powered
+    std::int64_t lastNs;    // module time of the last access carried out
+    // The ppdev descriptor (the simulator's connection) that holds the port,
+    // 0 for none; written by the simulator alone.
+    std::uint64_t ppdevOwner;
+    std::uint8_t ppdevControl; // the kernel's copy of the control register
+    std::uint8_t reserved[7];
+    alignas(16) unsigned char lock[SharedLockBytes];
+    alignas(8) unsigned char core[SharedCoreBytes];
+    std::uint64_t written; // atomic: accesses put in, counted on
+    std::uint64_t taken;   // atomic: accesses taken out by the simulator
+    SharedAccess ring[SharedAccessCapacity];
+};
+
+// A count of the region, as both sides touch it.
+[[nodiscard]] inline std::atomic_ref<std::uint64_t> Count(std::uint64_t& count) {
+    return std::atomic_ref<std::uint64_t>(count);
+}
+
+} // namespace veldrin::virtualport
