@@ -38,6 +38,9 @@ void InitialiseLock(SharedPort& shared) {
     }
 }
 
+// How many accesses the simulator takes before it gives their room back.
+constexpr std::uint64_t TakenBatch = 1024;
+
 // Why an access taken from the ring is none a library writes, if it is not.
 std::optional<std::string> Wrong(const SharedAccess& access, std::int64_t latestNs) {
     if (access.kind != SharedAccessKind::Write && access.kind != SharedAccessKind::Read) {
@@ -129,8 +132,13 @@ SharedPortRegion::Take(std::int64_t latestNs,
         }
         carry(access);
         ++taken.count;
-        Count(shared_->taken).store(next + 1, std::memory_order_release);
+        // The room goes back a batch at a time, not at each access: the
+        // processes read this count only when their ring looks full.
+        if ((next + 1) % TakenBatch == 0) {
+            Count(shared_->taken).store(next + 1, std::memory_order_release);
+        }
     }
+    Count(shared_->taken).store(next, std::memory_order_release);
     if (broken_) {
         taken.broken = *broken_ + ": the run ends";
     }

@@ -6,8 +6,11 @@
 #include "module/ModuleCore.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <new>
@@ -25,10 +28,20 @@ static_assert(sizeof(module::ModuleCore) == SharedCoreBytes,
               "the shared memory holds the module's core as its bytes");
 static_assert(sizeof(pthread_mutex_t) <= SharedLockBytes);
 
-// How often a thread tries the taken lock before it sleeps on it: an access
-// holds it for a fraction of a microsecond, and a thread that sleeps costs
-// the one that lets go a system call to wake it.
-constexpr int LockSpins = 2000;
+// A thread that finds the lock taken looks at it, without writing it, for
+// a while before it sleeps on it: an access holds it for a fraction of a
+// microsecond, and one that sleeps costs the one that lets go a system
+// call to wake it. Each look waits longer, up to LongestPause pauses, so
+// that the holder goes on undisturbed.
+constexpr int LockLooks = 4000;
+constexpr int LongestPause = 64;
+// A thread that waits for its answer from the combining thread looks again
+// after this many pauses.
+constexpr int AnswerPause = 4;
+constexpr int CombineLookEvery = 64;
+// A copy of the core taken while another process changed it is taken again,
+// this many times before the read takes the lock.
+constexpr int CopyTries = 64;
 // While the ring is full the simulator has not taken it for a while; each
 // look for room waits this long, lock given back, and after all of them
 // the access goes into the core alone.
@@ -44,8 +57,8 @@ SharedPort* mapped = nullptr;
 // the link rather than wait on the lock its own thread holds.
 __attribute__((tls_model("initial-exec"))) thread_local bool inAccess = false;
 
-long Raw(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
-    return ::syscall(number, a, b, c, d);
+long Raw(long number, long a = 0, long b = 0, long c = 0) {
+    return ::syscall(number, a, b, c);
 }
 
 // Reads and maps the file veldrin-sim names, with the system calls
@@ -83,19 +96,37 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// The lock of the processes, held for one access.
+std::atomic_ref<std::uint32_t> Sequence() {
+    return std::atomic_ref<std::uint32_t>(mapped->sequence);
+}
+
+module::ModuleCore& SharedCore() {
+    return *std::launder(reinterpret_cast<module::ModuleCore*>(mapped->core));
+}
+
+// Counts the rules a read would break: one that breaks none leaves the
+// module as it was.
+struct CountingSink final : module::ViolationSink {
+    void Add(const module::TimingViolation&) override { ++count; }
+    int count = 0;
+};
+
+// The lock of the processes, held for the changes of one access.
 class Locked {
 public:
     Locked() : lock_(*std::launder(reinterpret_cast<pthread_mutex_t*>(mapped->lock))) {
-        for (int spin = 0; spin < LockSpins; ++spin) {
-            if (Took(pthread_mutex_trylock(&lock_))) {
+        int pause = 1;
+        for (int look = 0; look < LockLooks; ++look) {
+            if (std::atomic_ref<int>(lock_.__data.__lock).load(std::memory_order_relaxed) == 0 &&
+                Took(pthread_mutex_trylock(&lock_))) {
                 return;
             }
-            __builtin_ia32_pause();
+            for (int i = 0; i < pause; ++i) {
+                __builtin_ia32_pause();
+            }
+            pause = std::min(pause * 2, LongestPause);
         }
-        if (!Took(pthread_mutex_lock(&lock_))) {
-            held_ = false;
-        }
+        held_ = Took(pthread_mutex_lock(&lock_));
     }
     ~Locked() {
         if (held_) {
@@ -112,9 +143,14 @@ public:
     // meanwhile; false when none came.
     [[nodiscard]] bool Room(std::uint64_t count) {
         SharedPort& shared = *mapped;
+        const std::uint64_t written = Count(shared.written).load(std::memory_order_relaxed);
+        // The room known of already, without looking at the simulator's count.
+        if (written - shared.takenSeen + count <= SharedAccessCapacity) {
+            return true;
+        }
         for (int wait = 0; wait < FullRingWaits; ++wait) {
-            if (Count(shared.written).load(std::memory_order_relaxed) -
-                    Count(shared.taken).load(std::memory_order_acquire) + count <=
+            shared.takenSeen = Count(shared.taken).load(std::memory_order_acquire);
+            if (Count(shared.written).load(std::memory_order_relaxed) - shared.takenSeen + count <=
                 SharedAccessCapacity) {
                 return true;
             }
@@ -132,8 +168,12 @@ public:
 private:
     bool Took(int result) {
         if (result == EOWNERDEAD) {
-            // A process died in the middle of an access: the next goes on.
+            // A process died in the middle of an access: the next goes on,
+            // with the core as whole as it left it.
             pthread_mutex_consistent(&lock_);
+            if ((Sequence().load(std::memory_order_relaxed) & 1) != 0) {
+                Sequence().fetch_add(1, std::memory_order_release);
+            }
             return true;
         }
         return result == 0;
@@ -160,32 +200,42 @@ private:
     bool entered_;
 };
 
-// The registers on the shared core at one access's time, each access into
-// the ring as it is carried out; under the lock, with room.
+// The registers on the shared core at one access's time, each write into
+// the ring as it is carried out, and a read where it changes the module;
+// under the lock, the core marked as changing meanwhile.
 class CoreRegisters {
 public:
-    explicit CoreRegisters(bool room) : shared_(*mapped), room_(room) {
-        const std::int64_t now = MonotonicNs() - shared_.powerOnNs;
-        timeNs_ = std::max(now, shared_.lastNs);
+    // At `nowNs` (CLOCK_MONOTONIC), or now.
+    explicit CoreRegisters(bool room, std::int64_t nowNs = MonotonicNs())
+        : shared_(*mapped), room_(room) {
+        // The writers take turns under the lock: plain stores mark the core
+        // as changing, then whole again, ordered around the changes.
+        sequence_ = Sequence().load(std::memory_order_relaxed);
+        Sequence().store(sequence_ + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        timeNs_ = std::max(nowNs - shared_.powerOnNs, shared_.lastNs);
         shared_.lastNs = timeNs_;
     }
+    ~CoreRegisters() { Sequence().store(sequence_ + 2, std::memory_order_release); }
+    CoreRegisters(const CoreRegisters&) = delete;
+    CoreRegisters& operator=(const CoreRegisters&) = delete;
 
     void Write(std::uint8_t reg, std::uint8_t value) {
-        module::WriteRegister(Core(), static_cast<module::PortRegister>(reg), value, timeNs_,
+        module::WriteRegister(SharedCore(), static_cast<module::PortRegister>(reg), value, timeNs_,
                               nullptr);
         Put(SharedAccessKind::Write, reg, value);
     }
     std::uint8_t Read(std::uint8_t reg) {
-        const std::uint8_t value =
-            module::ReadRegister(Core(), static_cast<module::PortRegister>(reg), timeNs_, nullptr);
-        Put(SharedAccessKind::Read, reg, value);
+        CountingSink reported;
+        const std::uint8_t value = module::ReadRegister(
+            SharedCore(), static_cast<module::PortRegister>(reg), timeNs_, &reported);
+        if (reported.count > 0) {
+            Put(SharedAccessKind::Read, reg, value);
+        }
         return value;
     }
 
 private:
-    module::ModuleCore& Core() {
-        return *std::launder(reinterpret_cast<module::ModuleCore*>(shared_.core));
-    }
     // A ring the simulator stopped taking from loses the access; the core
     // has it.
     void Put(SharedAccessKind kind, std::uint8_t reg, std::uint8_t value) {
@@ -203,8 +253,65 @@ private:
 
     SharedPort& shared_;
     bool room_;
+    std::uint32_t sequence_ = 0;
     std::int64_t timeNs_;
 };
+
+// The shared state as one access's reads need it, copied whole between two
+// changes, without the lock.
+struct Copy {
+    module::ModuleCore core;
+    std::int64_t lastNs = 0;
+    std::uint64_t owner = 0;
+    std::uint8_t control = 0;
+};
+
+bool TakeCopy(Copy& copy) {
+    SharedPort& shared = *mapped;
+    for (int attempt = 0; attempt < CopyTries; ++attempt) {
+        const std::uint32_t before = Sequence().load(std::memory_order_acquire);
+        if ((before & 1) == 0) {
+            std::memcpy(&copy.core, shared.core, sizeof copy.core);
+            copy.lastNs = shared.lastNs;
+            copy.owner = Count(shared.ppdevOwner).load(std::memory_order_relaxed);
+            copy.control =
+                std::atomic_ref<std::uint8_t>(shared.ppdevControl).load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (Sequence().load(std::memory_order_relaxed) == before) {
+                return true;
+            }
+        }
+        __builtin_ia32_pause();
+    }
+    return false;
+}
+
+// The registers on a copy, for a read that breaks no rule; `reported` tells
+// of one that would, which then takes the lock.
+class CopyRegisters {
+public:
+    explicit CopyRegisters(Copy& copy)
+        : copy_(copy), timeNs_(std::max(MonotonicNs() - mapped->powerOnNs, copy.lastNs)) {}
+
+    void Write(std::uint8_t, std::uint8_t) { reported_ = true; } // never for a read's call
+    std::uint8_t Read(std::uint8_t reg) {
+        CountingSink reported;
+        const std::uint8_t value = module::ReadRegister(
+            copy_.core, static_cast<module::PortRegister>(reg), timeNs_, &reported);
+        reported_ = reported_ || reported.count > 0;
+        return value;
+    }
+    [[nodiscard]] bool Reported() const { return reported_; }
+
+private:
+    Copy& copy_;
+    std::int64_t timeNs_;
+    bool reported_ = false;
+};
+
+bool IsPpdevRead(std::uint32_t code) {
+    return code == PPRSTATUS || code == PPRDATA || code == PPRCONTROL;
+}
 
 std::uint8_t LoadControl() {
     return std::atomic_ref<std::uint8_t>(mapped->ppdevControl).load(std::memory_order_relaxed);
@@ -212,6 +319,266 @@ std::uint8_t LoadControl() {
 
 void StoreControl(std::uint8_t control) {
     std::atomic_ref<std::uint8_t>(mapped->ppdevControl).store(control, std::memory_order_release);
+}
+
+// A change of the shared state that one thread of the process carries out
+// for others: while one holds the lock, the others post their changes and
+// wait, and it carries them out in one go, the core, the lock and the ring
+// staying in its own cache instead of moving to each thread in turn
+// (flat combining). Alone, a thread carries its own out at once.
+enum class Job : std::uint8_t { Out, Ppdev, Restore };
+
+// One change: what its thread asks, and what was done.
+struct Change {
+    Job job = Job::Out;
+    std::uint8_t reg = 0;   // Out's
+    std::uint8_t value = 0; // Out's and Restore's
+    bool argumentGiven = false;
+    // A ppdev register call's descriptor, request code and argument (at
+    // most an int).
+    std::uint64_t handle = 0;
+    std::uint32_t code = 0;
+    std::array<std::uint8_t, 4> argument{};
+    // Its outcome: carried out (not refused), an errno, the byte read.
+    bool done = false;
+    std::uint8_t answer = 0;
+    std::int32_t error = 0;
+};
+
+// A thread's slot, two cache lines: the one its thread writes when it posts
+// a change, and the one the combining thread writes its outcome into, so
+// that neither takes the other's line while it waits or works. A change is
+// posted when `posted` moves on, and done when `answered` catches up.
+struct alignas(64) Slot {
+    std::atomic<std::uint32_t> posted{0};
+    Change asked;
+    alignas(64) std::atomic<std::uint32_t> answered{0};
+    Change outcome;
+};
+
+// One slot for each of the process's first threads that make changes;
+// later ones carry their own out alone.
+constexpr int SlotCount = 64;
+// A thread waits this many looks for a combining thread, then combines
+// itself: one that a raw clone left behind in a child of one thread never
+// comes back. Two at once take turns on the processes' lock, under which a
+// change is seen done.
+constexpr int WaitLooks = 200'000;
+// At most this many rounds for one thread that combines, so that it gets
+// back to its own program.
+constexpr int CombiningRounds = 256;
+// How long the last thread that combined keeps the part before another
+// takes it: a thread that makes changes one after another does so again
+// within this.
+constexpr std::int64_t CombinerPatienceNs = 2'000;
+
+struct Combining {
+    std::atomic<bool> busy{false};
+    std::atomic<int> slotsGiven{0};
+    // Who combined last, and when (CLOCK_MONOTONIC).
+    std::atomic<int> lastCombiner{-1};
+    std::atomic<std::int64_t> lastCombineNs{0};
+    Slot slots[SlotCount];
+};
+
+Combining& Jobs() {
+    static Combining combining; // trivially destructible: a handler may run during exit
+    return combining;
+}
+
+__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = -1;
+
+Slot* OwnSlot() {
+    if (threadSlot < 0) {
+        const int given = Jobs().slotsGiven.fetch_add(1, std::memory_order_relaxed);
+        threadSlot = given < SlotCount ? given : SlotCount;
+    }
+    return threadSlot < SlotCount ? &Jobs().slots[threadSlot] : nullptr;
+}
+
+// Carries one change out, under the lock, at `nowNs` (CLOCK_MONOTONIC).
+void Serve(Change& change, Locked& locked, std::int64_t nowNs) {
+    change.done = false;
+    switch (change.job) {
+    case Job::Out: {
+        const bool room = locked.Room(1);
+        if (locked.Held()) {
+            CoreRegisters(room, nowNs).Write(change.reg, change.value);
+            change.done = true;
+        }
+        return;
+    }
+    case Job::Ppdev: {
+        if (Count(mapped->ppdevOwner).load(std::memory_order_acquire) != change.handle) {
+            return;
+        }
+        // A control write with the direction bit is two writes.
+        const bool room = locked.Room(2);
+        if (!locked.Held()) {
+            return;
+        }
+        Request request;
+        request.operation = Operation::Ioctl;
+        request.ioctl = change.code;
+        request.argumentGiven = change.argumentGiven;
+        std::memcpy(request.argument.data(), change.argument.data(), change.argument.size());
+        CoreRegisters registers(room, nowNs);
+        std::uint8_t control = LoadControl();
+        const Reply reply = CarryPpdevRegisterCall(request, control, registers);
+        StoreControl(control);
+        change.error = reply.error;
+        change.answer = reply.argument[0];
+        change.done = true;
+        return;
+    }
+    case Job::Restore: {
+        const bool room = locked.Room(1);
+        if (locked.Held()) {
+            const std::uint8_t restored = change.value & ppdev_register::WritableControl;
+            CoreRegisters(room, nowNs).Write(ppdev_register::Control, restored);
+            StoreControl(restored);
+            change.done = true;
+        }
+        return;
+    }
+    }
+}
+
+// Every posted change, in turn, under the lock, and those that come
+// meanwhile, round after round while any come: the thread that combines
+// goes on doing so for the others, the core and the ring staying in its
+// cache, until a round finds nothing. `first`, the thread's own, goes first.
+// Returns the time of the last round (CLOCK_MONOTONIC).
+std::int64_t CombineAll(Change* first) {
+    Combining& jobs = Jobs();
+    Locked locked;
+    std::int64_t nowNs = MonotonicNs();
+    if (first != nullptr) {
+        if (locked.Held()) {
+            Serve(*first, locked, nowNs);
+        } else {
+            first->done = false;
+        }
+    }
+    const int slots = std::min(jobs.slotsGiven.load(std::memory_order_relaxed), SlotCount);
+    for (int round = 0; round < CombiningRounds; ++round) {
+        // Every slot's posted count read before any change is carried out:
+        // their fetches overlap rather than come one after another.
+        std::uint32_t posted[SlotCount];
+        for (int i = 0; i < slots; ++i) {
+            posted[i] = jobs.slots[i].posted.load(std::memory_order_acquire);
+        }
+        // The changes of one round came at once: they take the round's time.
+        if (round > 0 || first == nullptr) {
+            nowNs = MonotonicNs();
+        }
+        bool served = false;
+        for (int i = 0; i < slots; ++i) {
+            Slot& slot = jobs.slots[i];
+            if (posted[i] == slot.answered.load(std::memory_order_relaxed)) {
+                continue;
+            }
+            slot.outcome = slot.asked;
+            if (locked.Held()) {
+                Serve(slot.outcome, locked, nowNs);
+            } else {
+                slot.outcome.done = false;
+            }
+            slot.answered.store(posted[i], std::memory_order_release);
+            served = true;
+        }
+        if (!served) {
+            break;
+        }
+    }
+    return nowNs;
+}
+
+// Whether the thread may combine now: the combining flag is free, and the
+// thread that combined last was this one, or that was a while ago. A thread
+// that finds another combining often posts its changes there instead of
+// taking the core and the ring over, which would move them to its own cache.
+bool MayCombine(Combining& jobs, int self) {
+    if (jobs.busy.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (jobs.lastCombiner.load(std::memory_order_relaxed) != self &&
+        MonotonicNs() - jobs.lastCombineNs.load(std::memory_order_relaxed) < CombinerPatienceNs) {
+        return false;
+    }
+    return !jobs.busy.exchange(true, std::memory_order_acquire);
+}
+
+void CombineAsSelf(Combining& jobs, int self, Change* first) {
+    const std::int64_t nowNs = CombineAll(first);
+    if (jobs.lastCombiner.load(std::memory_order_relaxed) != self) {
+        jobs.lastCombiner.store(self, std::memory_order_relaxed);
+    }
+    jobs.lastCombineNs.store(nowNs, std::memory_order_relaxed);
+    jobs.busy.store(false, std::memory_order_release);
+}
+
+// A change carried out by whichever thread combines: this one, with its
+// own first, when it may; else posted in the thread's own slot, and waited
+// for.
+bool CarryOutCombined(Slot& own, int self, Change& change) {
+    Combining& jobs = Jobs();
+    if (MayCombine(jobs, self)) {
+        CombineAsSelf(jobs, self, &change);
+        return change.done;
+    }
+    const std::uint32_t turn = own.posted.load(std::memory_order_relaxed) + 1;
+    own.asked = change;
+    own.posted.store(turn, std::memory_order_release);
+    // Its answer comes in a line of its own, which looking at costs the
+    // combining thread nothing until it writes there: short pauses, so that
+    // the thread goes on as soon as it can.
+    for (int look = 0; own.answered.load(std::memory_order_acquire) != turn; ++look) {
+        if (look >= WaitLooks) {
+            CombineAll(nullptr);
+            continue;
+        }
+        // Whether it may combine itself, seldom: that asks for the lines the
+        // combining thread writes at each of its turns.
+        if (look % CombineLookEvery == CombineLookEvery - 1 && MayCombine(jobs, self)) {
+            CombineAsSelf(jobs, self, nullptr);
+            continue;
+        }
+        for (int i = 0; i < AnswerPause; ++i) {
+            __builtin_ia32_pause();
+        }
+    }
+    change = own.outcome;
+    return change.done;
+}
+
+bool CarryOut(Change& change) {
+    Slot* own = OwnSlot();
+    if (own != nullptr) {
+        return CarryOutCombined(*own, threadSlot, change);
+    }
+    // A thread without a slot, alone.
+    Locked locked;
+    change.done = false;
+    if (locked.Held()) {
+        Serve(change, locked, MonotonicNs());
+    }
+    return change.done;
+}
+
+// In a forked child, whose only thread is the one that forked: nobody
+// combines, and what other threads posted is theirs, which the child has
+// not.
+void ResetCombiningInChild() {
+    Combining& jobs = Jobs();
+    jobs.busy.store(false, std::memory_order_relaxed);
+    for (Slot& slot : jobs.slots) {
+        slot.answered.store(slot.posted.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+}
+
+__attribute__((constructor)) void ResetCombiningAcrossForks() {
+    pthread_atfork(nullptr, nullptr, ResetCombiningInChild);
 }
 
 } // namespace
@@ -225,19 +592,25 @@ bool SharedOut(std::uint8_t reg, std::uint8_t value) {
     if (mapped == nullptr || !scope.Entered() || reg >= PortRegisterCount) {
         return false;
     }
-    Locked locked;
-    const bool room = locked.Held() && locked.Room(1);
-    if (!locked.Held()) {
-        return false;
-    }
-    CoreRegisters(room).Write(reg, value);
-    return true;
+    Change change;
+    change.job = Job::Out;
+    change.reg = reg;
+    change.value = value;
+    return CarryOut(change);
 }
 
 std::optional<std::uint8_t> SharedIn(std::uint8_t reg) {
     const AccessScope scope;
     if (mapped == nullptr || !scope.Entered() || reg >= PortRegisterCount) {
         return std::nullopt;
+    }
+    Copy copy;
+    if (TakeCopy(copy)) {
+        CopyRegisters registers(copy);
+        const std::uint8_t value = registers.Read(reg);
+        if (!registers.Reported()) {
+            return value;
+        }
     }
     Locked locked;
     const bool room = locked.Held() && locked.Room(1);
@@ -253,19 +626,33 @@ std::optional<Reply> SharedPpdevCall(std::uint64_t handle, const Request& reques
         !IsPpdevRegisterCall(request.ioctl)) {
         return std::nullopt;
     }
-    Locked locked;
-    if (!locked.Held() || Count(mapped->ppdevOwner).load(std::memory_order_acquire) != handle) {
+    if (IsPpdevRead(request.ioctl)) {
+        Copy copy;
+        if (TakeCopy(copy)) {
+            if (copy.owner != handle) {
+                return std::nullopt;
+            }
+            CopyRegisters registers(copy);
+            std::uint8_t control = copy.control;
+            Reply reply = CarryPpdevRegisterCall(request, control, registers);
+            if (!registers.Reported()) {
+                reply.held = true;
+                return reply;
+            }
+        }
+    }
+    Change change;
+    change.job = Job::Ppdev;
+    change.handle = handle;
+    change.code = request.ioctl;
+    change.argumentGiven = request.argumentGiven;
+    std::memcpy(change.argument.data(), request.argument.data(), change.argument.size());
+    if (!CarryOut(change)) {
         return std::nullopt;
     }
-    // A control write with the direction bit is two writes.
-    const bool room = locked.Room(2);
-    if (!locked.Held()) {
-        return std::nullopt;
-    }
-    CoreRegisters registers(room);
-    std::uint8_t control = LoadControl();
-    Reply reply = CarryPpdevRegisterCall(request, control, registers);
-    StoreControl(control);
+    Reply reply;
+    reply.error = change.error;
+    reply.argument[0] = change.answer;
     reply.held = true;
     return reply;
 }
@@ -275,14 +662,10 @@ void SharedClaimRestore(std::uint8_t control) {
     if (mapped == nullptr || !scope.Entered()) {
         return;
     }
-    Locked locked;
-    const bool room = locked.Held() && locked.Room(1);
-    if (!locked.Held()) {
-        return;
-    }
-    const std::uint8_t restored = control & ppdev_register::WritableControl;
-    CoreRegisters(room).Write(ppdev_register::Control, restored);
-    StoreControl(restored);
+    Change change;
+    change.job = Job::Restore;
+    change.value = control;
+    static_cast<void>(CarryOut(change));
 }
 
 } // namespace veldrin::virtualport

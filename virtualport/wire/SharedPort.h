@@ -17,8 +17,11 @@
 // the kernel's copy of the control register), and a ring of the accesses
 // in the order they were carried out. A process carries each access out on
 // the core under the lock, a process-shared robust mutex, at its time on
-// the monotonic clock (never before the last access's), puts it into the
-// ring, and answers a read from the core. The simulator takes the accesses
+// the monotonic clock (never before the last access's), and puts it into
+// the ring. A read answers from a copy of the core taken between two equal
+// even values of `sequence`, without the lock, and goes into the ring only
+// where it changes what the simulator reports (a look before tDDR), under
+// the lock: every other read leaves the module as it was. The simulator takes the accesses
 // out of the ring for its own module, which its window, echo, checker and
 // trace show; it writes the core, the owner and the control copy only
 // under the lock, around each batch of the link's requests (claims,
@@ -57,13 +60,25 @@ struct SharedPort {
     // 0 for none; written by the simulator alone.
     std::uint64_t ppdevOwner;
     std::uint8_t ppdevControl; // the kernel's copy of the control register
-    std::uint8_t reserved[7];
-    alignas(16) unsigned char lock[SharedLockBytes];
+    std::uint8_t reserved[3];
+    // Even while the core is whole, odd while a process changes it, so that
+    // a read can answer from a copy without the lock (a sequence lock).
+    std::uint32_t sequence;
+    alignas(64) unsigned char lock[SharedLockBytes];
     alignas(8) unsigned char core[SharedCoreBytes];
-    std::uint64_t written; // atomic: accesses put in, counted on
-    std::uint64_t taken;   // atomic: accesses taken out by the simulator
-    SharedAccess ring[SharedAccessCapacity];
+    // Each side's count in a cache line of its own, so that neither moves
+    // the other's at every access.
+    alignas(64) std::uint64_t written; // atomic: accesses put in, counted on
+    // `taken` as the processes last read it: room they know of without
+    // looking at the simulator's count.
+    std::uint64_t takenSeen;
+    alignas(64) std::uint64_t taken; // atomic: accesses taken out by the simulator
+    alignas(64) SharedAccess ring[SharedAccessCapacity];
 };
+
+// Where the processes' count lies, for a test program in C that writes over it.
+inline constexpr std::size_t SharedWrittenOffset = 1280;
+static_assert(offsetof(SharedPort, written) == SharedWrittenOffset);
 
 // A count of the region, as both sides touch it.
 [[nodiscard]] inline std::atomic_ref<std::uint64_t> Count(std::uint64_t& count) {

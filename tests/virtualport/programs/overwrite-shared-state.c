@@ -41,9 +41,9 @@ int main(void) {
         perror("overwrite-shared-state: mmap");
         return 1;
     }
-    /* The count of accesses put in: after the header, the lock and the
-     * module's core (virtualport/wire/SharedPort.h). */
-    uint64_t* written = (uint64_t*)(memory + 48 + 64 + 600);
+    /* The count of accesses put in (SharedWrittenOffset in
+     * virtualport/wire/SharedPort.h). */
+    uint64_t* written = (uint64_t*)(memory + 1280);
     *written += 1000000000ULL;
     pause();
     return 0;
