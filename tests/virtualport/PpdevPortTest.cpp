@@ -245,6 +245,32 @@ TEST_F(PpdevPortTest, ClaimPutsTheDescriptorsControlBackAndReleaseKeepsIt) {
     EXPECT_EQ(Answer<std::uint8_t>(), 0x0F);
 }
 
+// Where the program's processes carry their register calls out on shared
+// memory, the claim's control value goes to the claimer in its grant; a
+// yield that keeps the port grants nothing.
+TEST_F(PpdevPortTest, GrantsCarryTheClaimsControlValueToTheClaimer) {
+    ppdev.RestoreInGrants();
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 100), 0);
+    EXPECT_TRUE(last.reply->granted);
+    EXPECT_EQ(last.reply->value, 0x0C);
+    EXPECT_TRUE(port.accesses.empty());
+    EXPECT_EQ(ppdev.Owner(), HandleId{1});
+    // The processes' own control writes, as they left the kernel's copy.
+    ppdev.SetControlCopy(0x0F);
+    ASSERT_EQ(Error(1, Ioctl(PPYIELD), 200), 0);
+    EXPECT_FALSE(last.reply->granted);
+    EXPECT_TRUE(last.reply->held);
+    ASSERT_EQ(Error(1, Ioctl(PPRELEASE), 300), 0);
+    EXPECT_FALSE(ppdev.Owner());
+    ASSERT_EQ(Error(2, Ioctl(PPCLAIM), 400), 0);
+    EXPECT_EQ(last.reply->value, 0x0C);
+    ASSERT_EQ(Error(2, Ioctl(PPRELEASE), 500), 0);
+    ASSERT_EQ(Error(1, Ioctl(PPCLAIM), 600), 0);
+    EXPECT_TRUE(last.reply->granted);
+    EXPECT_EQ(last.reply->value, 0x0F);
+    EXPECT_TRUE(port.accesses.empty());
+}
+
 TEST_F(PpdevPortTest, ControlWritesTouchTheFourLinesAndTheDirectionBitTurnsTheDataLines) {
     ASSERT_EQ(Error(1, Ioctl(PPCLAIM)), 0);
     port.accesses.clear();

@@ -51,6 +51,8 @@ void LinkDispatcher::CarryShared(const SharedAccess& access) {
     const auto reg = static_cast<module::PortRegister>(access.reg);
     if (access.kind == SharedAccessKind::Write) {
         writes_.Write(reg, access.value, lastNs_);
+    } else if (access.kind == SharedAccessKind::Claim) {
+        writes_.WriteAtClaim(access.value, lastNs_);
     } else {
         static_cast<void>(writes_.Read(reg, lastNs_));
     }

@@ -1,6 +1,7 @@
 #include "virtualport/linux-server/SharedPortRegion.h"
 
 #include "virtualport/wire/LinkProtocol.h"
+#include "virtualport/wire/PpdevRegisterCalls.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,8 +44,12 @@ constexpr std::uint64_t TakenBatch = 1024;
 
 // Why an access taken from the ring is none a library writes, if it is not.
 std::optional<std::string> Wrong(const SharedAccess& access, std::int64_t latestNs) {
-    if (access.kind != SharedAccessKind::Write && access.kind != SharedAccessKind::Read) {
+    if (access.kind != SharedAccessKind::Write && access.kind != SharedAccessKind::Read &&
+        access.kind != SharedAccessKind::Claim) {
         return "an access of kind " + std::to_string(static_cast<int>(access.kind));
+    }
+    if (access.kind == SharedAccessKind::Claim && access.reg != ppdev_register::Control) {
+        return "a claim of register " + std::to_string(access.reg);
     }
     if (access.reg >= PortRegisterCount) {
         return "an access of register " + std::to_string(access.reg) + " of a port of three";
@@ -93,14 +98,7 @@ SharedPortRegion::SharedPortRegion(std::string path, const module::ModuleCore& c
 
 SharedPortRegion::~SharedPortRegion() {
     ::munmap(shared_, sizeof(SharedPort));
-    RemoveFile();
-}
-
-void SharedPortRegion::RemoveFile() {
-    if (!removed_) {
-        ::unlink(path_.c_str());
-        removed_ = true;
-    }
+    ::unlink(path_.c_str());
 }
 
 bool SharedPortRegion::Waiting() const {

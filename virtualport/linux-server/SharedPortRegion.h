@@ -29,8 +29,6 @@ public:
     SharedPortRegion& operator=(const SharedPortRegion&) = delete;
 
     [[nodiscard]] const std::string& Path() const { return path_; }
-    // Takes the file's name away, before the folder goes; the memory stays.
-    void RemoveFile();
 
     // Whether accesses wait in the ring.
     [[nodiscard]] bool Waiting() const;
@@ -56,7 +54,6 @@ private:
     std::string path_;
     SharedPort* shared_ = nullptr;
     std::optional<std::string> broken_;
-    bool removed_ = false;
 };
 
 } // namespace veldrin::virtualport

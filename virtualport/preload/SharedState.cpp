@@ -210,7 +210,8 @@ public:
         : shared_(*mapped), room_(room) {
         // The writers take turns under the lock: plain stores mark the core
         // as changing, then whole again, ordered around the changes.
-        sequence_ = Sequence().load(std::memory_order_relaxed);
+        // (Even at rest whatever a program wrote there.)
+        sequence_ = Sequence().load(std::memory_order_relaxed) & ~std::uint32_t{1};
         Sequence().store(sequence_ + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         timeNs_ = std::max(nowNs - shared_.powerOnNs, shared_.lastNs);
@@ -224,6 +225,10 @@ public:
         module::WriteRegister(SharedCore(), static_cast<module::PortRegister>(reg), value, timeNs_,
                               nullptr);
         Put(SharedAccessKind::Write, reg, value);
+    }
+    void Claim(std::uint8_t control) {
+        module::WriteAtClaim(SharedCore(), control, timeNs_, nullptr);
+        Put(SharedAccessKind::Claim, ppdev_register::Control, control);
     }
     std::uint8_t Read(std::uint8_t reg) {
         CountingSink reported;
@@ -259,11 +264,18 @@ private:
 
 // The shared state as one access's reads need it, copied whole between two
 // changes, without the lock.
+// Left unset until taken: the core's own initial values would cost a read
+// as much as the rest of it.
 struct Copy {
-    module::ModuleCore core;
-    std::int64_t lastNs = 0;
-    std::uint64_t owner = 0;
-    std::uint8_t control = 0;
+    alignas(module::ModuleCore) unsigned char core[sizeof(module::ModuleCore)];
+    std::int64_t lastNs;
+    std::uint64_t owner;
+    std::uint8_t control;
+
+    // The core as the bytes copied made it (a trivially copyable type).
+    module::ModuleCore& Core() {
+        return *std::launder(reinterpret_cast<module::ModuleCore*>(core));
+    }
 };
 
 bool TakeCopy(Copy& copy) {
@@ -271,7 +283,7 @@ bool TakeCopy(Copy& copy) {
     for (int attempt = 0; attempt < CopyTries; ++attempt) {
         const std::uint32_t before = Sequence().load(std::memory_order_acquire);
         if ((before & 1) == 0) {
-            std::memcpy(&copy.core, shared.core, sizeof copy.core);
+            std::memcpy(copy.core, shared.core, sizeof copy.core);
             copy.lastNs = shared.lastNs;
             copy.owner = Count(shared.ppdevOwner).load(std::memory_order_relaxed);
             copy.control =
@@ -297,7 +309,7 @@ public:
     std::uint8_t Read(std::uint8_t reg) {
         CountingSink reported;
         const std::uint8_t value = module::ReadRegister(
-            copy_.core, static_cast<module::PortRegister>(reg), timeNs_, &reported);
+            copy_.Core(), static_cast<module::PortRegister>(reg), timeNs_, &reported);
         reported_ = reported_ || reported.count > 0;
         return value;
     }
@@ -435,7 +447,7 @@ void Serve(Change& change, Locked& locked, std::int64_t nowNs) {
         const bool room = locked.Room(1);
         if (locked.Held()) {
             const std::uint8_t restored = change.value & ppdev_register::WritableControl;
-            CoreRegisters(room, nowNs).Write(ppdev_register::Control, restored);
+            CoreRegisters(room, nowNs).Claim(restored);
             StoreControl(restored);
             change.done = true;
         }

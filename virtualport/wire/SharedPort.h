@@ -38,7 +38,9 @@ inline constexpr std::uint32_t SharedAccessCapacity = 1U << 16;
 // Room for the C library's pthread_mutex_t (40 bytes on x86-64).
 inline constexpr std::size_t SharedLockBytes = 64;
 
-enum class SharedAccessKind : std::uint8_t { Write = 1, Read = 2 };
+// Claim: the port's claim put `value` back on the control register (as
+// module::WriteAtClaim), `reg` the control register's.
+enum class SharedAccessKind : std::uint8_t { Write = 1, Read = 2, Claim = 3 };
 
 // One access of the port's registers: `reg` is the offset from the base
 // address, `value` the byte written or the one the read answered.
