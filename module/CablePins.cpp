@@ -27,11 +27,17 @@ std::uint32_t LevelsOfPins(PinLevels pins) {
     return levels;
 }
 
-// A line's level: the pin's, ground for none (0, and any number past the
-// connector's, as CablePins reads them).
-bool LevelOn(const CablePins& cable, std::uint32_t levels, ModuleLine line) {
+// A line's level as 0 or 1: the pin's, ground for none (0, and any number
+// past the connector's, as CablePins reads them). Without a branch: a
+// program's data bytes would mispredict one a bit.
+std::uint32_t BitOn(const CablePins& cable, std::uint32_t levels, ModuleLine line) {
     const std::uint8_t pin = cable.pins[static_cast<std::size_t>(line)];
-    return pin <= 17 && ((levels >> pin) & 1) != 0;
+    const std::uint32_t onConnector = pin <= 17 ? 1U : 0U;
+    return (levels >> (pin & 31U)) & onConnector;
+}
+
+bool LevelOn(const CablePins& cable, std::uint32_t levels, ModuleLine line) {
+    return BitOn(cable, levels, line) != 0;
 }
 
 } // namespace
@@ -58,11 +64,11 @@ BusLines LinesOn(const CablePins& wiring, PinLevels pinLevels) {
         LevelOn(wiring, pins, ModuleLine::RS) ? Register::Data : Register::Instruction;
     lines.readWrite =
         LevelOn(wiring, pins, ModuleLine::RW) ? BusDirection::Read : BusDirection::Write;
+    std::uint32_t data = 0;
     for (int bit = 0; bit < DataLines; ++bit) {
-        if (LevelOn(wiring, pins, DataLine(bit))) {
-            lines.data = static_cast<std::uint8_t>(lines.data | (1U << bit));
-        }
+        data |= BitOn(wiring, pins, DataLine(bit)) << bit;
     }
+    lines.data = static_cast<std::uint8_t>(data);
     return lines;
 }
 

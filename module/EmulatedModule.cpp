@@ -227,14 +227,19 @@ int EmulatedModule::Controllers() const {
 }
 
 std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
+    std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->viewport.Columns()));
+    CopyVisibleCodes(row, codes.data());
+    return codes;
+}
+
+void EmulatedModule::CopyVisibleCodes(int row, std::uint8_t* codes) const {
     CheckRow(row, parts_->options.lines);
     const ControllerState& state = StateOfRow(row);
-    std::vector<std::uint8_t> codes(static_cast<std::size_t>(parts_->viewport.Columns()));
-    for (std::size_t column = 0; column < codes.size(); ++column) {
-        codes[column] =
-            parts_->viewport.CodeAt(state, parts_->RowWithin(row), static_cast<int>(column));
+    const int within = parts_->RowWithin(row);
+    const int columns = parts_->viewport.Columns();
+    for (int column = 0; column < columns; ++column) {
+        codes[column] = parts_->viewport.CodeAt(state, within, column);
     }
-    return codes;
 }
 
 std::string EmulatedModule::VisibleText(int row) const {

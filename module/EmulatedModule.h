@@ -56,6 +56,9 @@ public:
     // them, row 0 to Options().lines - 1 (else std::invalid_argument); see
     // DdramViewport for which DDRAM addresses each row shows.
     [[nodiscard]] std::vector<std::uint8_t> VisibleCodes(int row) const;
+    // The same into `codes`, which has room for them, for a reader that
+    // looks at every change.
+    void CopyVisibleCodes(int row, std::uint8_t* codes) const;
     // The same codes as the Unicode characters nearest to their glyphs on
     // Options().rom, in UTF-8 (see PrintedCharacter).
     [[nodiscard]] std::string VisibleText(int row) const;

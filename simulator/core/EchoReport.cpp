@@ -1,6 +1,11 @@
 #include "simulator/core/EchoReport.h"
 
 #include "module/EmulatedModule.h"
+#include "module/PrintedCharacter.h"
+
+#include "driver/Utf8.h"
+
+#include <algorithm>
 
 namespace veldrin::sim {
 
@@ -9,27 +14,49 @@ namespace {
 // U+2588 FULL BLOCK, for the dark block of a cell not yet initialised.
 constexpr const char* PowerOnBlock = "\xE2\x96\x88";
 
-std::string Row(const module::EmulatedModule& module, int row) {
-    const std::size_t columns = static_cast<std::size_t>(module.Options().columns);
-    const module::ControllerState& state = module.StateOfRow(row);
-    if (state.Uninitialised()) {
-        std::string text;
-        for (std::size_t column = 0; column < columns; ++column) {
-            text += module.ShowsPowerOnBlock(row, static_cast<int>(column)) ? PowerOnBlock : " ";
+// What a row's text follows: whether its controller is uninitialised
+// (dark blocks) or its display off (blank), and its codes.
+enum RowLook : std::uint8_t { Shown, Uninitialised, Off };
+
+// The module's look, all rows one after another, each its RowLook and its
+// codes: cheap to take at every change, and compared before any text is made.
+void TakeLook(const module::EmulatedModule& module, std::vector<std::uint8_t>& look) {
+    const int lines = module.Options().lines;
+    const auto columns = static_cast<std::size_t>(module.Options().columns);
+    look.resize(static_cast<std::size_t>(lines) * (columns + 1));
+    std::uint8_t* at = look.data();
+    for (int row = 0; row < lines; ++row, at += columns + 1) {
+        const module::ControllerState& state = module.StateOfRow(row);
+        at[0] = state.Uninitialised() ? Uninitialised : state.displayOn ? Shown : Off;
+        // The glass is dark while the display is off, whatever the DDRAM
+        // holds; each row follows its own controller's display control.
+        if (at[0] == Shown) {
+            module.CopyVisibleCodes(row, at + 1);
+        } else {
+            std::fill(at + 1, at + 1 + columns, std::uint8_t{0});
         }
-        return text;
     }
-    // The glass is dark while the display is off, whatever the DDRAM holds;
-    // each row follows its own controller's display control.
-    return state.displayOn ? module.VisibleText(row) : std::string(columns, ' ');
 }
 
-std::string Lines(const module::EmulatedModule& module) {
-    std::string lines;
-    for (int row = 0; row < module.Options().lines; ++row) {
-        lines += "|" + Row(module, row) + "|\n";
+// One row's text from its part of a look.
+void RowText(const module::EmulatedModule& module, int row, const std::uint8_t* look,
+             std::string& text) {
+    const int columns = module.Options().columns;
+    const module::CharacterRomVariant rom = module.Options().rom;
+    text.clear();
+    for (int column = 0; column < columns; ++column) {
+        switch (look[0]) {
+        case Uninitialised:
+            text += module.ShowsPowerOnBlock(row, column) ? PowerOnBlock : " ";
+            break;
+        case Off:
+            text += ' ';
+            break;
+        default:
+            AppendUtf8(text, module::PrintedCharacter(look[1 + column], rom));
+            break;
+        }
     }
-    return lines;
 }
 
 // The count at which a rule's count is printed next: the first report not
@@ -48,11 +75,29 @@ std::int64_t NextCountToPrint(std::int64_t printed) {
 } // namespace
 
 void EchoReport::Observe(const module::EmulatedModule& module) {
-    std::string lines = Lines(module);
-    if (lines != lastSeen_) {
-        pending_ += lines;
-        lastSeen_ = std::move(lines);
+    TakeLook(module, look_);
+    if (seen_ && look_ == lastLook_) {
+        return;
     }
+    // Only the rows that changed are made again: a program's writes change
+    // one character at a time.
+    const int lines = module.Options().lines;
+    const auto rowBytes = static_cast<std::size_t>(module.Options().columns) + 1;
+    rows_.resize(static_cast<std::size_t>(lines));
+    for (int row = 0; row < lines; ++row) {
+        const std::uint8_t* now = look_.data() + static_cast<std::size_t>(row) * rowBytes;
+        const bool same = seen_ && lastLook_.size() == look_.size() &&
+                          std::equal(now, now + rowBytes,
+                                     lastLook_.data() + static_cast<std::size_t>(row) * rowBytes);
+        if (!same) {
+            RowText(module, row, now, rows_[static_cast<std::size_t>(row)]);
+        }
+        pending_ += '|';
+        pending_ += rows_[static_cast<std::size_t>(row)];
+        pending_ += "|\n";
+    }
+    seen_ = true;
+    look_.swap(lastLook_);
 }
 
 EchoReport::Text EchoReport::Next(const module::EmulatedModule& module) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veldrin::module {
 class EmulatedModule;
@@ -46,7 +47,12 @@ public:
 private:
     std::string Diagnostics(const module::EmulatedModule& module);
 
-    std::optional<std::string> lastSeen_;
+    // The module's look (rows, their state and codes) last seen, and the
+    // one taken now, kept for their room.
+    bool seen_ = false;
+    std::vector<std::uint8_t> lastLook_;
+    std::vector<std::uint8_t> look_;
+    std::vector<std::string> rows_; // each row's text in the last look
     std::string pending_;
     std::size_t keptReported_ = 0;
     std::array<std::int64_t, module::TimingRuleCount> shown_{};   // printed whole

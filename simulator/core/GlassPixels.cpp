@@ -79,28 +79,51 @@ module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int c
 }
 
 Pixels GlassPixels(const module::EmulatedModule& module, bool blinkBlockShown) {
+    GlassPainter painter;
+    return painter.Paint(module, blinkBlockShown);
+}
+
+const Pixels& GlassPainter::Paint(const module::EmulatedModule& module, bool blinkBlockShown) {
     const Size size = GlassSize(module);
-    Pixels pixels{size, std::vector<std::uint32_t>(
-                            static_cast<std::size_t>(size.width) * size.height, Bezel)};
-    Fill(pixels,
-         {BezelWidth, BezelWidth, size.width - 2 * BezelWidth, size.height - 2 * BezelWidth},
-         Glass);
-    for (int row = 0; row < module.Options().lines; ++row) {
-        const std::vector<std::uint8_t> codes = module.VisibleCodes(row);
-        for (int column = 0; column < module.Options().columns; ++column) {
-            const module::TallGlyph glyph =
-                CellGlyph(module, row, column, codes.at(column), blinkBlockShown);
-            for (int dotRow = 0; dotRow < module.DotRows(); ++dotRow) {
+    const int lines = module.Options().lines;
+    const int columns = module.Options().columns;
+    const int dotRows = module.DotRows();
+    const auto cells = static_cast<std::size_t>(lines) * static_cast<std::size_t>(columns);
+    const bool whole = size.width != pixels_.size.width || size.height != pixels_.size.height ||
+                       dotRows != dotRows_ || drawn_.size() != cells;
+    if (whole) {
+        pixels_ = {size, std::vector<std::uint32_t>(
+                             static_cast<std::size_t>(size.width) * size.height, Bezel)};
+        Fill(pixels_,
+             {BezelWidth, BezelWidth, size.width - 2 * BezelWidth, size.height - 2 * BezelWidth},
+             Glass);
+        dotRows_ = dotRows;
+        drawn_.assign(cells, module::TallGlyph{});
+    }
+    std::vector<std::uint8_t> codes(static_cast<std::size_t>(columns));
+    for (int row = 0; row < lines; ++row) {
+        module.CopyVisibleCodes(row, codes.data());
+        for (int column = 0; column < columns; ++column) {
+            const module::TallGlyph glyph = CellGlyph(
+                module, row, column, codes[static_cast<std::size_t>(column)], blinkBlockShown);
+            module::TallGlyph& drawn =
+                drawn_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                       static_cast<std::size_t>(column)];
+            if (!whole && glyph == drawn) {
+                continue;
+            }
+            drawn = glyph;
+            for (int dotRow = 0; dotRow < dotRows; ++dotRow) {
                 for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
                     // Bit 4 is the leftmost dot of a glyph row.
                     const bool on = (glyph[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
-                    Fill(pixels, DotRect(row, column, dotRow, dotColumn, module.DotRows()),
+                    Fill(pixels_, DotRect(row, column, dotRow, dotColumn, dotRows),
                          on ? LitDot : UnlitDot);
                 }
             }
         }
     }
-    return pixels;
+    return pixels_;
 }
 
 } // namespace veldrin::sim::glass

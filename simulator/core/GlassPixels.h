@@ -57,5 +57,18 @@ struct Pixels {
 };
 [[nodiscard]] Pixels GlassPixels(const module::EmulatedModule& module, bool blinkBlockShown);
 
+// The same pixels, kept from one drawing to the next: only the cells whose
+// dots changed are drawn again, so a window that draws every frame while a
+// program writes costs what the changed cells do.
+class GlassPainter {
+public:
+    [[nodiscard]] const Pixels& Paint(const module::EmulatedModule& module, bool blinkBlockShown);
+
+private:
+    Pixels pixels_;
+    int dotRows_ = 0;
+    std::vector<module::TallGlyph> drawn_; // each cell's dots as last drawn
+};
+
 } // namespace glass
 } // namespace veldrin::sim

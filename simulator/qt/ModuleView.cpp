@@ -94,7 +94,7 @@ void ModuleView::ToggleBlinkPhase() {
 }
 
 void ModuleView::paintEvent(QPaintEvent*) {
-    const glass::Pixels pixels = glass::GlassPixels(module_, blink_.BlockShown());
+    const glass::Pixels& pixels = painter_.Paint(module_, blink_.BlockShown());
     // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
     const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
                          pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);

@@ -66,6 +66,7 @@ private:
 
     const module::EmulatedModule& module_;
     glass::CursorBlink blink_;
+    glass::GlassPainter painter_; // the glass as last drawn
     QTimer* blinkTimer_;
     qreal zoom_ = 1.0;
     QString linesAnnounced_; // what assistive technology was last told
