@@ -145,6 +145,13 @@ scenario_OtherBase() {
     fi
 }
 
+# The highest base --base takes: the control register is the last port.
+scenario_TopBase() {
+    if run top-base 0 --base 0xFFFD -- env OUTB_TEXT_BASE=0xFFFD ./outb-text "Top"; then
+        expect top-base out "|Top             |"
+    fi
+}
+
 # The pin trace as for the panel.
 scenario_Trace() {
     if run trace 0 --vcd "$work/tmp/trace.vcd" -- ./outb-text "Traced"; then

@@ -20,7 +20,8 @@ Settings Read() {
     const std::string base = Variable(BaseVariable, "");
     char* end = nullptr;
     const unsigned long number = std::strtoul(base.c_str(), &end, 0);
-    settings.base = !base.empty() && *end == '\0' && number <= 0xFFFF - PortRegisterCount
+    // The control register, the last of the three, at 0xFFFF at most.
+    settings.base = !base.empty() && *end == '\0' && number <= 0xFFFF - (PortRegisterCount - 1)
                         ? static_cast<std::uint16_t>(number)
                         : DefaultBase;
     return settings;
