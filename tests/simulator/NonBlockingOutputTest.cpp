@@ -64,6 +64,23 @@ struct Pipe {
 
 constexpr int Texts = 4000; // far more than the pipe and the buffer together hold
 
+// Texts, none waited for.
+void Flood(NonBlockingOutput& output) {
+    for (int i = 0; i < Texts; ++i) {
+        output.Stream() << Rows(i) << std::flush;
+    }
+}
+
+// The reader catching up, taking what the pipe holds each time, after
+// `received`.
+std::string CatchUp(const Pipe& pipe, NonBlockingOutput& output, std::string received = {}) {
+    for (std::string taken = ReadAll(pipe.reader); !taken.empty(); taken = ReadAll(pipe.reader)) {
+        received += taken;
+        output.Finish();
+    }
+    return received;
+}
+
 } // namespace
 
 class NonBlockingOutputTest : public QObject {
@@ -73,17 +90,8 @@ private slots:
     void AReaderThatCatchesUpGetsWholeLinesTheNoteAndTheNewestText() {
         Pipe pipe;
         NonBlockingOutput output(pipe.writer, "standard output");
-        // Not one of them waits for the reader.
-        for (int i = 0; i < Texts; ++i) {
-            output.Stream() << Rows(i) << std::flush;
-        }
-        // The reader catches up, taking what the pipe holds each time.
-        std::string received;
-        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
-             taken = ReadAll(pipe.reader)) {
-            received += taken;
-            output.Finish();
-        }
+        Flood(output); // not one of them waits for the reader
+        const std::string received = CatchUp(pipe, output);
 
         const auto lines = Lines(received);
         QVERIFY(!received.empty() && received.back() == '\n');
@@ -105,17 +113,11 @@ private slots:
     void TextThatComesOnceThereIsRoomFollowsTheNoteAlone() {
         Pipe pipe;
         NonBlockingOutput output(pipe.writer, "standard output");
-        for (int i = 0; i < Texts; ++i) {
-            output.Stream() << Rows(i) << std::flush;
-        }
+        Flood(output);
         std::string received = ReadAll(pipe.reader);
         // Room again, and a newer text than any dropped.
         output.Stream() << Rows(Texts) << std::flush;
-        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
-             taken = ReadAll(pipe.reader)) {
-            received += taken;
-            output.Finish();
-        }
+        received = CatchUp(pipe, output, received);
 
         const auto note = received.find("veldrin-sim: ");
         QVERIFY(note != std::string::npos);
@@ -128,15 +130,8 @@ private slots:
     void TheNoteNamesTheStreamNotReadInTime() {
         Pipe pipe;
         NonBlockingOutput output(pipe.writer, "standard error");
-        for (int i = 0; i < Texts; ++i) {
-            output.Stream() << Rows(i) << std::flush;
-        }
-        std::string received;
-        for (std::string taken = ReadAll(pipe.reader); !taken.empty();
-             taken = ReadAll(pipe.reader)) {
-            received += taken;
-            output.Finish();
-        }
+        Flood(output);
+        const std::string received = CatchUp(pipe, output);
         QVERIFY2(received.find(" dropped here: standard error was not read in time\n") !=
                      std::string::npos,
                  received.substr(received.find("veldrin-sim: ")).c_str());
@@ -148,9 +143,7 @@ private slots:
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stop), 0);
         {
             NonBlockingOutput output(pipe.writer, "standard output");
-            for (int i = 0; i < Texts; ++i) {
-                output.Stream() << Rows(i) << std::flush;
-            }
+            Flood(output);
             // Told to end at once: the end hands over what the pipe takes and goes.
             QCOMPARE(::write(stop[0], "x", 1), ssize_t{1});
             output.FinishWaiting(stop[1]);
