@@ -17,19 +17,11 @@ set -uo pipefail
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
 . "$(dirname "$0")/ordinary-user.sh"
 
-pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
 setup() {
     page=$1
     local sim=$2 library=$3 library_dir=$4
     programs=$5
     lcdd=${6:-}
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
     # The client beside veldrin-sim, where the ordinary user reaches it
     # wherever the build lies.

@@ -17,12 +17,9 @@ set -uo pipefail
 . "$(dirname "$0")/../support/doc-blocks.sh"
 . "$(dirname "$0")/ordinary-user.sh"
 
-trap 'if [ -n "${work:-}" ]; then rm -rf "$work"; fi' EXIT
-
 setup() {
     local sim=$1 library=$2 library_dir=$3
     page=$4/docs/develop-without-a-module.md
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
 }
 

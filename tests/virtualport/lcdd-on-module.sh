@@ -18,17 +18,9 @@ set -uo pipefail
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
 . "$(dirname "$0")/ordinary-user.sh"
 
-pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
 setup() {
     local sim=$1 library=$2 library_dir=$3
     lcdd=$4
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
     cp "$5" "$work/stand-in-port.so"
     chmod a+r "$work/stand-in-port.so"

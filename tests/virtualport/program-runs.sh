@@ -6,9 +6,22 @@
 # run NAME EXPECTED-STATUS [veldrin-sim ARGUMENTS...]: as the user, in
 # $work/NAME.out and .err.
 run() {
-    local name=$1 expected=$2 status=0
+    local name=$1 expected=$2
     shift 2
-    (cd "$work/programs" && timeout 60 "${as_user[@]}" "$work/bin/veldrin-sim" "$@") \
+    run_through "$name" "$expected" -- "$@"
+}
+
+# run_through NAME EXPECTED-STATUS [COMMAND...] -- [veldrin-sim ARGUMENTS...]:
+# veldrin-sim started through COMMAND (prlimit, say).
+run_through() {
+    local name=$1 expected=$2 status=0 before=()
+    shift 2
+    while [ "$1" != -- ]; do
+        before+=("$1")
+        shift
+    done
+    shift
+    (cd "$work/programs" && timeout 60 "${as_user[@]}" "${before[@]}" "$work/bin/veldrin-sim" "$@") \
         >"$work/$name.out" 2>"$work/$name.err" || status=$?
     if [ "$status" -ne "$expected" ]; then
         fail "$name: status $status, expected $expected"
@@ -25,13 +38,19 @@ show() {
     cat "$work/$1.err" >&2
 }
 
-# expect NAME out|err TEXT: the stream holds the line or part of a line.
+# expect NAME out|err TEXT [COUNT]: the stream holds the line or part of a
+# line (on COUNT lines, when given).
 expect() {
-    if grep -qF -- "$3" "$work/$1.$2"; then
-        echo "ok: $1: $3"
-    else
+    local count
+    count=$(grep -cF -- "$3" "$work/$1.$2")
+    if [ -n "${4:-}" ] && [ "$count" -ne "$4" ]; then
+        fail "$1: '$3' $count times on standard $2, expected $4"
+        show "$1"
+    elif [ "$count" -eq 0 ]; then
         fail "$1: no '$3' on standard $2"
         show "$1"
+    else
+        echo "ok: $1: $3"
     fi
 }
 

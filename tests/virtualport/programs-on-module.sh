@@ -19,20 +19,10 @@ set -uo pipefail
 . "$(dirname "$0")/ordinary-user.sh"
 . "$(dirname "$0")/program-runs.sh" # run, show, expect, refuse
 
-pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
 setup() {
     local sim=$1 library=$2 library_dir=$3 programs=$4 source=$5
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
-    mkdir "$work/programs"
-    cp "$programs"/* "$source/ppdev-text.py" "$work/programs/"
-    chmod -R a+rX "$work/programs"
+    copy_programs "$programs" "$source/ppdev-text.py"
     touch "$work/programs/not-executable"
 }
 

@@ -16,18 +16,10 @@ set -uo pipefail
 . "$(dirname "$0")/ordinary-user.sh"
 . "$(dirname "$0")/program-runs.sh" # run, show, expect, refuse
 
-cleanup() {
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
 setup() {
     local sim=$1 library=$2 library_dir=$3 programs=$4
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
-    mkdir "$work/programs"
-    cp "$programs"/* "$work/programs/"
-    chmod -R a+rX "$work/programs"
+    copy_programs "$programs"
 }
 
 # PPCLAIM puts a new descriptor's control value 0x0C on the port, which on

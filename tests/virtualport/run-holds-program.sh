@@ -22,28 +22,24 @@ set -uo pipefail
 . "$(dirname "$0")/../support/scenarios.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for, start_virtual_display
 . "$(dirname "$0")/ordinary-user.sh"
+. "$(dirname "$0")/program-runs.sh" # run, show, expect, refuse
 
-pid=
 markers=()
 cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
     # Processes a failed scenario left behind, found by their marker.
     local marker process
     for marker in "${markers[@]}"; do
         for process in $(pgrep -f -x "$marker"); do kill -KILL "$process" 2>/dev/null; done
     done
     stop_virtual_display
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
+    end_run_and_scratch
 }
 trap cleanup EXIT
 
 setup() {
     local sim=$1 library=$2 library_dir=$3 programs=$4
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
-    mkdir "$work/programs"
-    cp "$programs"/* "$work/programs/"
-    chmod -R a+rX "$work/programs"
+    copy_programs "$programs"
     chmod 1777 "$work/programs"
 }
 
@@ -52,48 +48,6 @@ setup() {
 needs_namespaces() {
     unshare -Ur true 2>/dev/null ||
         skip_scenario "the kernel gives this process no user namespaces (a chroot?)"
-}
-
-show() {
-    echo "--- $1's standard output:" >&2
-    cat "$work/$1.out" >&2
-    echo "--- $1's standard error:" >&2
-    cat "$work/$1.err" >&2
-}
-
-# run NAME EXPECTED-STATUS [veldrin-sim ARGUMENTS...]: as the user, in the
-# programs' folder; its streams in $work/NAME.out and .err.
-run() {
-    local name=$1 expected=$2 status=0
-    shift 2
-    (cd "$work/programs" && timeout 60 "${as_user[@]}" "$work/bin/veldrin-sim" "$@") \
-        >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    if [ "$status" -ne "$expected" ]; then
-        fail "$name: status $status, expected $expected"
-        show "$name"
-        return 1
-    fi
-}
-
-# expect NAME out|err TEXT [COUNT]: the stream holds the line or part of a
-# line (COUNT times, when given).
-expect() {
-    local count
-    count=$(grep -cF -- "$3" "$work/$1.$2")
-    if [ "${4:-}" != "" ] && [ "$count" -ne "$4" ]; then
-        fail "$1: '$3' $count times on standard $2, expected $4"
-        show "$1"
-    elif [ "$count" -eq 0 ]; then
-        fail "$1: no '$3' on standard $2"
-        show "$1"
-    fi
-}
-
-refuse() {
-    if grep -qF -- "$3" "$work/$1.$2"; then
-        fail "$1: '$3' on standard $2"
-        show "$1"
-    fi
 }
 
 # start_in_background NAME [veldrin-sim ARGUMENTS...]: as the user; its pid in $pid.

@@ -18,80 +18,13 @@ set -uo pipefail
 . "$(dirname "$0")/../support/scenarios.sh"
 . "$(dirname "$0")/../../scripts/lib/virtual-display.sh" # poll_for
 . "$(dirname "$0")/ordinary-user.sh"
-
-pid=
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
+. "$(dirname "$0")/program-runs.sh" # run, run_through, show, expect, refuse
 
 setup() {
-    local sim=$1 library=$2 library_dir=$3 folder
+    local sim=$1 library=$2 library_dir=$3
     shift 3
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
-    mkdir "$work/programs"
-    for folder in "$@"; do
-        cp "$folder"/* "$work/programs/"
-    done
-    chmod -R a+rX "$work/programs"
-}
-
-show() {
-    echo "--- $1's standard output:" >&2
-    cat "$work/$1.out" >&2
-    echo "--- $1's standard error:" >&2
-    cat "$work/$1.err" >&2
-}
-
-# run NAME EXPECTED-STATUS [COMMAND...] -- PROGRAM...: veldrin-sim as the
-# user, started through COMMAND (prlimit, say), in $work/NAME.out and .err.
-run() {
-    local name=$1 expected=$2 status=0 before=()
-    shift 2
-    while [ "$1" != -- ]; do
-        before+=("$1")
-        shift
-    done
-    shift
-    (cd "$work/programs" && timeout 60 "${as_user[@]}" "${before[@]}" "$work/bin/veldrin-sim" "$@") \
-        >"$work/$name.out" 2>"$work/$name.err" || status=$?
-    if [ "$status" -ne "$expected" ]; then
-        fail "$name: status $status, expected $expected"
-        show "$name"
-        return 1
-    fi
-    echo "ok: $name ended with status $status"
-}
-
-# expect NAME out|err TEXT: the stream holds the line or part of a line.
-expect() {
-    if grep -qF -- "$3" "$work/$1.$2"; then
-        echo "ok: $1: $3"
-    else
-        fail "$1: no '$3' on standard $2"
-        show "$1"
-    fi
-}
-
-refuse() {
-    if grep -qF -- "$3" "$work/$1.$2"; then
-        fail "$1: '$3' on standard $2"
-        show "$1"
-    fi
-}
-
-# expect_once NAME err TEXT: exactly one line holds it.
-expect_once() {
-    local count
-    count=$(grep -cF -- "$3" "$work/$1.$2")
-    if [ "$count" -eq 1 ]; then
-        echo "ok: $1: once '$3'"
-    else
-        fail "$1: '$3' $count times on standard $2, expected once"
-        show "$1"
-    fi
+    copy_programs "$@"
 }
 
 # The program's own count of its port writes ("PROGRAM: N port writes")
@@ -110,7 +43,7 @@ expect_writes_counted() {
 # An outb in a SIGALRM handler that interrupts the main loop's own outb: the
 # emulated access under way ends first, then the handler's runs.
 scenario_OutbInSignalHandler() {
-    if run handler-outb 0 -- -- ./handler-outb interrupt; then
+    if run handler-outb 0 -- ./handler-outb interrupt; then
         expect_writes_counted handler-outb handler-outb 0
     fi
 }
@@ -118,7 +51,7 @@ scenario_OutbInSignalHandler() {
 # Handlers with every signal in their mask, a thread that blocks every
 # signal, a sigsuspend that lets one in: their outb still reaches the port.
 scenario_OutbUnderFullMasks() {
-    if run full-masks 0 -- -- ./handler-outb masks; then
+    if run full-masks 0 -- ./handler-outb masks; then
         expect full-masks out "handler-outb: 4 port writes"
         expect_writes_counted full-masks handler-outb 0
     fi
@@ -126,7 +59,7 @@ scenario_OutbUnderFullMasks() {
 
 # ppdev calls in a SIGALRM handler that interrupts the main loop's own.
 scenario_PpdevInSignalHandler() {
-    if run handler-ppdev 0 -- -- ./handler-ppdev; then
+    if run handler-ppdev 0 -- ./handler-ppdev; then
         # The claim puts the descriptor's control value on the port.
         expect_writes_counted handler-ppdev handler-ppdev 1
     fi
@@ -134,21 +67,21 @@ scenario_PpdevInSignalHandler() {
 
 # fork() with a ppdev descriptor that holds the port and with ioperm's access.
 scenario_ForkWithPpdevAndOutb() {
-    if run fork 0 -- -- ./fork-clone fork; then
+    if run fork 0 -- ./fork-clone fork; then
         expect_writes_counted fork fork-clone 1
     fi
 }
 
 # A clone(CLONE_VM) child and its parent, both with outb at the same time.
 scenario_CloneVmWithOutb() {
-    if run clone 0 -- -- ./fork-clone clone; then
+    if run clone 0 -- ./fork-clone clone; then
         expect_writes_counted clone fork-clone 1
     fi
 }
 
 # A clone(CLONE_VM) child and its parent over the descriptor they share.
 scenario_CloneVmWithPpdev() {
-    if run clone-ppdev 0 -- -- ./fork-clone clone-ppdev; then
+    if run clone-ppdev 0 -- ./fork-clone clone-ppdev; then
         expect_writes_counted clone-ppdev fork-clone 1
     fi
 }
@@ -156,9 +89,9 @@ scenario_CloneVmWithPpdev() {
 # read() and write() on the descriptor get the kernel's answers and never
 # reach the link as a request: the ioctls after them drive the module.
 scenario_PlainReadAndWrite() {
-    if run plain 0 -- -- ./plain-transfer "Plain"; then
+    if run plain 0 -- ./plain-transfer "Plain"; then
         expect plain out "|Plain           |"
-        expect_once plain err "veldrin-sim: the program called read() or write() on its ppdev descriptor"
+        expect plain err "veldrin-sim: the program called read() or write() on its ppdev descriptor" 1
         refuse plain err "FAIL"
     fi
 }
@@ -167,17 +100,17 @@ scenario_PlainReadAndWrite() {
 # with ENFILE, veldrin-sim says why once, and the descriptors that opened
 # work on. (The program's own limit, the same, is never the one reached.)
 scenario_OutOfDescriptorsInSimulator() {
-    if run sim-limit 0 prlimit --nofile=32 -- -- ./many-descriptors; then
+    if run_through sim-limit 0 prlimit --nofile=32 -- -- ./many-descriptors; then
         expect sim-limit out "failed: ENFILE"
         expect sim-limit out "many-descriptors: the descriptors that opened drive the port"
-        expect_once sim-limit err "veldrin-sim: out of file descriptors"
+        expect sim-limit err "veldrin-sim: out of file descriptors" 1
     fi
 }
 
 # The program has no descriptor left: its open fails with EMFILE, as the
 # kernel's would, and veldrin-sim has nothing to say.
 scenario_OutOfDescriptorsInProgram() {
-    if run program-limit 0 -- -- sh -c 'ulimit -n 16 && exec ./many-descriptors'; then
+    if run program-limit 0 -- sh -c 'ulimit -n 16 && exec ./many-descriptors'; then
         expect program-limit out "failed: EMFILE"
         expect program-limit out "many-descriptors: the descriptors that opened drive the port"
         refuse program-limit err "out of file descriptors"
@@ -186,13 +119,13 @@ scenario_OutOfDescriptorsInProgram() {
 
 # A claim that waits for the port ends with EINTR when a signal comes.
 scenario_ClaimInterruptedWithRestart() {
-    if run claim-restart 0 -- -- ./claim-signal restart; then
+    if run claim-restart 0 -- ./claim-signal restart; then
         expect claim-restart out "claim-signal: EINTR, then the port after the release"
     fi
 }
 
 scenario_ClaimInterruptedWithoutRestart() {
-    if run claim-no-restart 0 -- -- ./claim-signal no-restart; then
+    if run claim-no-restart 0 -- ./claim-signal no-restart; then
         expect claim-no-restart out "claim-signal: EINTR, then the port after the release"
     fi
 }
@@ -224,7 +157,7 @@ scenario_ClaimWaitEndsOnSigterm() {
 # The summary's strobe figures: the program holds E high for at least 1 us
 # and low for at least 50 us between two strobes (module-bus.h).
 scenario_SummaryFigures() {
-    if run figures 0 -- -- ./outb-text "Figures"; then
+    if run figures 0 -- ./outb-text "Figures"; then
         local line pulse gap
         line=$(grep -F "veldrin-sim: shortest E pulse" "$work/figures.err")
         pulse=$(sed -n 's/.*shortest E pulse \([0-9.]*\) us.*/\1/p' <<<"$line")

@@ -17,20 +17,11 @@ set -uo pipefail
 . "$(dirname "$0")/ordinary-user.sh"
 . "$(dirname "$0")/program-runs.sh" # run, show, expect, refuse
 
-cleanup() {
-    if [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fi
-    if [ -n "${work:-}" ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
 setup() {
     local sim=$1 library=$2 library_dir=$3 veldrin=$4
     page=$5
-    work=$(mktemp -d)
     copy_for_ordinary_user "$sim" "$library" "$library_dir"
-    mkdir "$work/programs"
-    cp "$veldrin" "$work/programs/veldrin"
-    chmod -R a+rX "$work/programs"
+    copy_programs "$veldrin"
 }
 
 # The module's timing reports other than the port's claim's: what the panel
