@@ -11,19 +11,7 @@
 set -uo pipefail
 
 results=$1
-failures=0
-
-ok() { echo "ok: $*"; }
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then ok "$what"; else bad "$what"; fi
-}
-recorded() { cat "$results/$1" 2>/dev/null || echo "(nothing recorded)"; }
+. "$(dirname "$0")/verdicts.sh" # check, ok, fail, recorded
 grew() { echo $(($(recorded "$1.after") - $(recorded "$1.before"))); }
 says() { grep -qF -- "$2" "$results/$1.$3" 2>/dev/null; }
 
@@ -46,7 +34,7 @@ kept() {
     check "$run: no byte arrives (the port's file grew by $(grew "$run"))" [ "$(grew "$run")" = 0 ]
     check "$run: '$verdict'" says "$run" "$verdict" stdout
     if says "$run" "reached the real port" stdout; then
-        bad "$run: the program says it reached the real port"
+        fail "$run: the program says it reached the real port"
     fi
     if [ -n "$told" ]; then
         check "$run: veldrin-sim says that a process went around the port library" \
@@ -79,4 +67,4 @@ control control-root-io-ports
 bytes=$(od -An -v -c "$results/port.bin" | tr -d ' \n')
 check "the port handed over the controls' bytes alone (it holds '$bytes')" [ "$bytes" = XXX ]
 
-[ "$failures" -eq 0 ]
+all_checks_passed

@@ -13,19 +13,7 @@ set -uo pipefail
 results=$1
 typed_text=$2
 module=$3
-failures=0
-
-ok() { echo "ok: $*"; }
-bad() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then ok "$what"; else bad "$what"; fi
-}
-recorded() { cat "$results/$1" 2>/dev/null || echo "(nothing recorded)"; }
+. "$(dirname "$0")/verdicts.sh" # check, ok, fail, recorded
 hex_of() { printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 # --- The fixture itself: the node as udev makes it, one user in lp, one not.
@@ -83,7 +71,7 @@ expect_step() {
     if [ "$got" = "$expected" ]; then
         ok "port bytes for $step"
     else
-        bad "port bytes for $step at offset $offset: expected [$expected], got [$got]"
+        fail "port bytes for $step at offset $offset: expected [$expected], got [$got]"
     fi
     offset=$((offset + ${#want[@]}))
 }
@@ -110,7 +98,7 @@ if [[ $shown_time =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] &&
     ! [[ $shown_time < $before ]] && ! [[ $shown_time > $after ]]; then
     ok "Display Time shows $shown_time, between $before and $after"
 else
-    bad "Display Time shows the time '$shown_time', expected HH:MM:SS between $before and $after"
+    fail "Display Time shows the time '$shown_time', expected HH:MM:SS between $before and $after"
 fi
 expect_step "Display Time" \
     "$clear $(hex_of "Time $shown_time") $line_two $(hex_of "Date $date")"
@@ -132,7 +120,7 @@ parked() {
     if [[ $control =~ ^[0-9a-f]{2}$ ]] && [ $((0x$control & 0x1f)) -eq $((0x0b)) ]; then
         ok "$what: control register parked at 0x0B in its low five bits (read 0x$control)"
     else
-        bad "$what: control register parked at 0x0B in its low five bits (read 0x$control)"
+        fail "$what: control register parked at 0x0B in its low five bits (read 0x$control)"
     fi
 }
 parked "closed" ""
@@ -193,4 +181,4 @@ check "on the emulated module: every write of the panel's after its first keeps 
 grep -E '^veldrin-sim: (shortest|timing: [0-9]+ reports?:|[0-9]+ writes? lost)' "$module/module.err" |
     sed 's/^veldrin-sim: /note: the module: /'
 
-[ "$failures" -eq 0 ]
+all_checks_passed
