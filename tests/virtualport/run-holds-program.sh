@@ -304,7 +304,10 @@ scenario_LateReaderCatchesUp() {
     await_end || fail "late: veldrin-sim still runs after the reader caught up"
     wait "$reader"
     local odd
-    odd=$(grep -cvE '^(\|.{16}\||veldrin-sim: [0-9]+ lines? dropped here: standard output was not read in time)$' "$work/late.out")
+    # A row is 16 characters, some of them more than a byte (the dark
+    # blocks of a module at power-on): counted as characters whatever the
+    # caller's locale.
+    odd=$(LC_ALL=C.UTF-8 grep -cvE '^(\|.{16}\||veldrin-sim: [0-9]+ lines? dropped here: standard output was not read in time)$' "$work/late.out")
     [ "$odd" -eq 0 ] || fail "late: $odd lines that are neither whole rows nor the note"
     expect late out " dropped here: standard output was not read in time"
     [ "$(tail -n 2 "$work/late.out")" = $'|00003000        |\n|                |' ] ||
