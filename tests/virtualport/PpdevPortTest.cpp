@@ -154,11 +154,11 @@ const CallCase CallCases[] = {
     {"ObsoleteRead", true, Ioctl(ReadEcrControl), EINVAL, {}},
     {"ObsoleteWriteWithoutArgument", true, WithoutArgument(WriteEcrControl), EINVAL, {}},
     {"Unknown", true, Ioctl(_IO(PP_IOCTL, 0x70)), EINVAL, {}},
-    // A missing argument: one read in fails before the claim is looked at,
-    // one put out fails after the call.
-    {"WriteDataWithoutArgumentUnclaimed", false, WithoutArgument(PPWDATA), EFAULT, {}},
+    // A missing argument: where the call needs the claim, the claim is
+    // looked at first; one read in fails before the call, one put out after.
+    {"WriteDataWithoutArgumentUnclaimed", false, WithoutArgument(PPWDATA), EINVAL, {}},
     {"WriteDataWithoutArgument", true, WithoutArgument(PPWDATA), EFAULT, {}},
-    {"SetTimeWithoutArgumentUnclaimed", false, WithoutArgument(SetTime64), EFAULT, {}},
+    {"SetTimeWithoutArgumentUnclaimed", false, WithoutArgument(SetTime64), EINVAL, {}},
     {"SetModeWithoutArgument", false, WithoutArgument(PPSETMODE), EFAULT, {}},
     {"GetModeWithoutArgument", false, WithoutArgument(PPGETMODE), EFAULT, {}},
     {"ReadDataWithoutArgument", true, WithoutArgument(PPRDATA), EFAULT, {}},

@@ -203,14 +203,14 @@ PpdevPort::Outcome PpdevPort::Call(HandleId handle, const virtualport::Request& 
     if (access == Access::Unknown) {
         return {Fail(EINVAL), {}};
     }
-    // A call that reads its argument reads it before the claim is looked
-    // at: without one it fails with EFAULT, even on a descriptor that does
-    // not hold the port (where the kernel would answer EINVAL first).
-    if ((_IOC_DIR(code) & _IOC_WRITE) != 0 && !request.argumentGiven) {
-        return {Fail(EFAULT), {}};
-    }
+    // As the kernel does: the claim is looked at first, on the calls that
+    // need it; then a call that reads its argument and has none fails with
+    // EFAULT.
     if (access == Access::WithClaim && owner_ != handle) {
         return {Fail(EINVAL), {}};
+    }
+    if ((_IOC_DIR(code) & _IOC_WRITE) != 0 && !request.argumentGiven) {
+        return {Fail(EFAULT), {}};
     }
     return Carry(handle, request, timeNs);
 }
