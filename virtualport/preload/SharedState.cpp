@@ -20,6 +20,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace veldrin::virtualport {
@@ -37,10 +38,6 @@ static_assert(sizeof(pthread_mutex_t) <= SharedLockBytes);
 // that the holder goes on undisturbed.
 constexpr int LockLooks = 4000;
 constexpr int LongestPause = 64;
-// A thread that waits for its answer from the combining thread looks again
-// after this many pauses.
-constexpr int AnswerPause = 4;
-constexpr int CombineLookEvery = 64;
 // A copy of the core taken while another process changed it is taken again,
 // this many times before the read takes the lock.
 constexpr int CopyTries = 64;
@@ -113,36 +110,105 @@ struct CountingSink final : module::ViolationSink {
     int count = 0;
 };
 
-// The lock of the processes, held for the changes of one access.
-class Locked {
+// A change of the shared state, which the thread that holds the processes'
+// lock carries out for the others, of every process, that post theirs
+// meanwhile (virtualport/wire/FlatCombining.h).
+enum class Job : std::uint8_t { Out, Ppdev, Restore };
+
+// One change: what its thread asks, and what was done.
+struct Change {
+    Job job = Job::Out;
+    std::uint8_t reg = 0;   // Out's
+    std::uint8_t value = 0; // Out's and Restore's
+    bool argumentGiven = false;
+    // A ppdev register call's descriptor, request code and argument (at
+    // most an int).
+    std::uint64_t handle = 0;
+    std::uint32_t code = 0;
+    std::array<std::uint8_t, 4> argument{};
+    // Its outcome: carried out (not refused), an errno, the byte read.
+    bool done = false;
+    std::uint8_t answer = 0;
+    std::int32_t error = 0;
+
+    // The outcome as the combining thread answers it: an errno is below 2^23.
+    [[nodiscard]] std::uint32_t Outcome() const {
+        return static_cast<std::uint32_t>(done) | std::uint32_t{answer} << 1 |
+               static_cast<std::uint32_t>(error) << 9;
+    }
+    void SetOutcome(std::uint32_t outcome) {
+        done = (outcome & 1) != 0;
+        answer = static_cast<std::uint8_t>(outcome >> 1);
+        error = static_cast<std::int32_t>(outcome >> 9);
+    }
+};
+
+// A slot for each of the first threads of the program's processes that make
+// changes, and for later ones in the slots of threads that ended; the rest
+// carry their own out alone.
+using Combining = FlatCombining<Change, 64>;
+static_assert(sizeof(Combining) <= SharedCombiningBytes);
+static_assert(alignof(Combining) <= 64);
+static_assert(std::is_trivially_destructible_v<Combining>);
+
+// In the shared memory, all zero as the simulator made it.
+Combining& Jobs() {
+    return *std::launder(reinterpret_cast<Combining*>(mapped->combining));
+}
+
+// The thread's slot index, reset in a forked child, whose thread is another.
+__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = Combining::NoSlot;
+
+// The lock of the processes.
+class ProcessLock {
 public:
-    Locked() : lock_(*std::launder(reinterpret_cast<pthread_mutex_t*>(mapped->lock))) {
+    ProcessLock() : lock_(*std::launder(reinterpret_cast<pthread_mutex_t*>(mapped->lock))) {}
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+    // Takes it if it is free now. Looking first, without writing, leaves the
+    // holder's line where it is.
+    [[nodiscard]] bool TryLock() {
+        held_ = LooksFree() && Took(pthread_mutex_trylock(&lock_));
+        return held_;
+    }
+
+    // Takes it, waiting: a thread that finds it taken looks at it, without
+    // writing it, for a while before it sleeps on it, since the holder keeps
+    // it a fraction of a microsecond and one that sleeps costs the one that
+    // lets go a system call to wake it. Each look waits longer, up to
+    // LongestPause pauses, so that the holder goes on undisturbed. False for
+    // a lock the program wrote over, which no call takes.
+    [[nodiscard]] bool Lock() {
         int pause = 1;
         for (int look = 0; look < LockLooks; ++look) {
-            if (std::atomic_ref<int>(lock_.__data.__lock).load(std::memory_order_relaxed) == 0 &&
-                Took(pthread_mutex_trylock(&lock_))) {
-                return;
+            if (TryLock()) {
+                return true;
             }
             for (int i = 0; i < pause; ++i) {
-                __builtin_ia32_pause();
+                CpuPause();
             }
             pause = std::min(pause * 2, LongestPause);
         }
         held_ = Took(pthread_mutex_lock(&lock_));
+        return held_;
     }
-    ~Locked() {
+
+    [[nodiscard]] bool LooksFree() const {
+        return std::atomic_ref<int>(lock_.__data.__lock).load(std::memory_order_relaxed) == 0;
+    }
+
+    void Unlock() {
         if (held_) {
+            held_ = false;
             pthread_mutex_unlock(&lock_);
         }
     }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
 
-    // False for a lock the program wrote over, which no call takes.
     [[nodiscard]] bool Held() const { return held_; }
 
     // Waits for room for `count` accesses in the ring, the lock given back
-    // meanwhile; false when none came.
+    // meanwhile; false when none came (the lock held, or not: see Held).
     [[nodiscard]] bool Room(std::uint64_t count) {
         SharedPort& shared = *mapped;
         const std::uint64_t written = Count(shared.written).load(std::memory_order_relaxed);
@@ -156,7 +222,7 @@ public:
                 SharedAccessCapacity) {
                 return true;
             }
-            pthread_mutex_unlock(&lock_);
+            Unlock();
             const timespec pause{0, FullRingWaitNs};
             Raw(SYS_nanosleep, reinterpret_cast<long>(&pause), 0);
             held_ = Took(pthread_mutex_lock(&lock_));
@@ -170,19 +236,37 @@ public:
 private:
     bool Took(int result) {
         if (result == EOWNERDEAD) {
-            // A process died in the middle of an access: the next goes on,
-            // with the core as whole as it left it.
+            // A process died holding it, in the middle of a change or of a
+            // round of them: the next goes on with the core as whole as it
+            // left it, and the changes it had taken are answered.
             pthread_mutex_consistent(&lock_);
             if ((Sequence().load(std::memory_order_relaxed) & 1) != 0) {
                 Sequence().fetch_add(1, std::memory_order_release);
             }
+            Jobs().RecoverFromDeadHolder();
             return true;
         }
         return result == 0;
     }
 
     pthread_mutex_t& lock_;
-    bool held_ = true;
+    bool held_ = false;
+};
+
+// The processes' lock, held for one read's access.
+class Locked {
+public:
+    Locked() { held_ = lock_.Lock(); }
+    ~Locked() { lock_.Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+    [[nodiscard]] bool Held() const { return held_ && lock_.Held(); }
+    [[nodiscard]] bool Room(std::uint64_t count) { return lock_.Room(count); }
+
+private:
+    ProcessLock lock_;
+    bool held_;
 };
 
 // The thread's one access at a time.
@@ -202,14 +286,16 @@ private:
     bool entered_;
 };
 
-// The registers on the shared core at one access's time, each write into
-// the ring as it is carried out, and a read where it changes the module;
-// under the lock, the core marked as changing meanwhile.
+// The registers on the shared core at one time, for a round of changes under
+// the lock: the core marked as changing meanwhile, each write into the ring
+// as it is carried out, and a read where it changes the module; the ring's
+// count and the core made whole once, at the round's end.
 class CoreRegisters {
 public:
     // At `nowNs` (CLOCK_MONOTONIC), or now.
     explicit CoreRegisters(bool room, std::int64_t nowNs = MonotonicNs())
-        : shared_(*mapped), room_(room) {
+        : shared_(*mapped), room_(room),
+          written_(Count(shared_.written).load(std::memory_order_relaxed)) {
         // The writers take turns under the lock: plain stores mark the core
         // as changing, then whole again, ordered around the changes.
         // (Even at rest whatever a program wrote there.)
@@ -219,7 +305,12 @@ public:
         timeNs_ = std::max(nowNs - shared_.powerOnNs, shared_.lastNs);
         shared_.lastNs = timeNs_;
     }
-    ~CoreRegisters() { Sequence().store(sequence_ + 2, std::memory_order_release); }
+    ~CoreRegisters() {
+        if (written_ != Count(shared_.written).load(std::memory_order_relaxed)) {
+            Count(shared_.written).store(written_, std::memory_order_release);
+        }
+        Sequence().store(sequence_ + 2, std::memory_order_release);
+    }
     CoreRegisters(const CoreRegisters&) = delete;
     CoreRegisters& operator=(const CoreRegisters&) = delete;
 
@@ -249,17 +340,17 @@ private:
         if (!room_) {
             return;
         }
-        const std::uint64_t written = Count(shared_.written).load(std::memory_order_relaxed);
-        SharedAccess& slot = shared_.ring[written % SharedAccessCapacity];
+        SharedAccess& slot = shared_.ring[written_ % SharedAccessCapacity];
         slot.timeNs = timeNs_;
         slot.kind = kind;
         slot.reg = reg;
         slot.value = value;
-        Count(shared_.written).store(written + 1, std::memory_order_release);
+        ++written_;
     }
 
     SharedPort& shared_;
     bool room_;
+    std::uint64_t written_;
     std::uint32_t sequence_ = 0;
     std::int64_t timeNs_;
 };
@@ -335,57 +426,16 @@ void StoreControl(std::uint8_t control) {
     std::atomic_ref<std::uint8_t>(mapped->ppdevControl).store(control, std::memory_order_release);
 }
 
-// A change of the shared state, which one thread of the process carries out
-// for the others that post theirs meanwhile (virtualport/wire/FlatCombining.h).
-enum class Job : std::uint8_t { Out, Ppdev, Restore };
-
-// One change: what its thread asks, and what was done.
-struct Change {
-    Job job = Job::Out;
-    std::uint8_t reg = 0;   // Out's
-    std::uint8_t value = 0; // Out's and Restore's
-    bool argumentGiven = false;
-    // A ppdev register call's descriptor, request code and argument (at
-    // most an int).
-    std::uint64_t handle = 0;
-    std::uint32_t code = 0;
-    std::array<std::uint8_t, 4> argument{};
-    // Its outcome: carried out (not refused), an errno, the byte read.
-    bool done = false;
-    std::uint8_t answer = 0;
-    std::int32_t error = 0;
-};
-
-// One slot for each of the process's first threads that make changes;
-// later ones carry their own out alone.
-using Combining = FlatCombining<Change, 64>;
-
-Combining& Jobs() {
-    static Combining combining; // trivially destructible: a handler may run during exit
-    return combining;
-}
-
-__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = Combining::NoSlot;
-
-// Carries one change out, under the lock, at `nowNs` (CLOCK_MONOTONIC).
-void ServeChange(Change& change, Locked& locked, std::int64_t nowNs) {
+// Carries one change out, in a round under the lock.
+void ServeChange(Change& change, CoreRegisters& registers) {
     change.done = false;
     switch (change.job) {
-    case Job::Out: {
-        const bool room = locked.Room(1);
-        if (locked.Held()) {
-            CoreRegisters(room, nowNs).Write(change.reg, change.value);
-            change.done = true;
-        }
+    case Job::Out:
+        registers.Write(change.reg, change.value);
+        change.done = true;
         return;
-    }
     case Job::Ppdev: {
         if (Count(mapped->ppdevOwner).load(std::memory_order_acquire) != change.handle) {
-            return;
-        }
-        // A control write with the direction bit is two writes.
-        const bool room = locked.Room(2);
-        if (!locked.Held()) {
             return;
         }
         Request request;
@@ -393,7 +443,6 @@ void ServeChange(Change& change, Locked& locked, std::int64_t nowNs) {
         request.ioctl = change.code;
         request.argumentGiven = change.argumentGiven;
         std::memcpy(request.argument.data(), change.argument.data(), change.argument.size());
-        CoreRegisters registers(room, nowNs);
         std::uint8_t control = LoadControl();
         const Reply reply = CarryPpdevRegisterCall(request, control, registers);
         StoreControl(control);
@@ -403,37 +452,59 @@ void ServeChange(Change& change, Locked& locked, std::int64_t nowNs) {
         return;
     }
     case Job::Restore: {
-        const bool room = locked.Room(1);
-        if (locked.Held()) {
-            const std::uint8_t restored = change.value & ppdev_register::WritableControl;
-            CoreRegisters(room, nowNs).Claim(restored);
-            StoreControl(restored);
-            change.done = true;
-        }
+        const std::uint8_t restored = change.value & ppdev_register::WritableControl;
+        registers.Claim(restored);
+        StoreControl(restored);
+        change.done = true;
         return;
     }
     }
 }
 
-// The processes' lock and the clock for the thread that combines.
+// At most this many accesses go into the ring for one change: a control
+// write with the direction bit is two writes.
+constexpr std::uint64_t AccessesPerChange = 2;
+
+// The processes' lock, the clock and the shared core for the thread that
+// combines.
 class CombiningHost {
 public:
-    bool Lock() {
-        locked_.emplace();
-        return locked_->Held();
+    bool LooksFree() { return lock_.LooksFree(); }
+    bool TryLock() { return lock_.TryLock(); }
+    bool Lock() { return lock_.Lock(); }
+    void Unlock() { lock_.Unlock(); }
+    bool Prepare(int changes) {
+        room_ = lock_.Room(AccessesPerChange * static_cast<std::uint64_t>(changes));
+        return lock_.Held();
     }
-    void Unlock() { locked_.reset(); }
     std::int64_t BeginRound() {
-        nowNs_ = MonotonicNs();
-        return nowNs_;
+        const std::int64_t nowNs = MonotonicNs();
+        registers_.emplace(room_, nowNs);
+        return nowNs;
     }
-    void Serve(Change& change) { ServeChange(change, *locked_, nowNs_); }
-    void EndRound() {}
+    void Serve(Change& change) { ServeChange(change, *registers_); }
+    void EndRound() { registers_.reset(); }
     std::int64_t Now() { return MonotonicNs(); }
 
+    // A thread as its process's id and its own, which the kernel can be
+    // asked about.
+    std::uint64_t Self() {
+        return static_cast<std::uint64_t>(Raw(SYS_getpid)) << 32 |
+               static_cast<std::uint32_t>(Raw(SYS_gettid));
+    }
+    bool Alive(std::uint64_t thread) {
+        const int savedErrno = errno;
+        const long found = Raw(SYS_tgkill, static_cast<long>(thread >> 32),
+                               static_cast<long>(thread & 0xFFFF'FFFFU), 0);
+        const bool alive = found == 0 || errno == EPERM;
+        errno = savedErrno;
+        return alive;
+    }
+
 private:
-    std::optional<Locked> locked_;
-    std::int64_t nowNs_ = 0;
+    ProcessLock lock_;
+    bool room_ = false;
+    std::optional<CoreRegisters> registers_;
 };
 
 bool CarryOut(Change& change) {
@@ -441,12 +512,14 @@ bool CarryOut(Change& change) {
     return Jobs().CarryOut(threadSlot, change, host);
 }
 
-void ResetCombiningInChild() {
-    Jobs().ResetInChild();
+// The forking thread is another in the child, which takes a slot of its own;
+// the slots of the parent's threads stay theirs.
+void ResetSlotInChild() {
+    threadSlot = Combining::NoSlot;
 }
 
-__attribute__((constructor)) void ResetCombiningAcrossForks() {
-    pthread_atfork(nullptr, nullptr, ResetCombiningInChild);
+__attribute__((constructor)) void ResetSlotAcrossForks() {
+    pthread_atfork(nullptr, nullptr, ResetSlotInChild);
 }
 
 } // namespace

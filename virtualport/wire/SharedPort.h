@@ -37,6 +37,8 @@ inline constexpr std::uint32_t SharedPortMagic = 0x31505356; // "VSP1"
 inline constexpr std::uint32_t SharedAccessCapacity = 1U << 16;
 // Room for the C library's pthread_mutex_t (40 bytes on x86-64).
 inline constexpr std::size_t SharedLockBytes = 64;
+// Room for the processes' combining slots (virtualport/wire/FlatCombining.h).
+inline constexpr std::size_t SharedCombiningBytes = 16384;
 
 // Claim: the port's claim put `value` back on the control register (as
 // module::WriteAtClaim), `reg` the control register's.
@@ -76,6 +78,10 @@ struct SharedPort {
     std::uint64_t takenSeen;
     alignas(64) std::uint64_t taken; // atomic: accesses taken out by the simulator
     alignas(64) SharedAccess ring[SharedAccessCapacity];
+    // The processes' own: the slots in which their threads post changes for
+    // the thread that holds the lock to carry out, all zero at first. The
+    // simulator never reads them.
+    alignas(64) unsigned char combining[SharedCombiningBytes];
 };
 
 // Where the processes' count lies, for a test program in C that writes over it.
