@@ -78,6 +78,10 @@ struct CombiningTuning {
     // At most this many rounds for one thread that combines, so that it gets
     // back to its own program.
     int rounds = 256;
+    // After a round that carried others' changes out, it looks this many
+    // times for more before it gives the lock back: their threads post
+    // again within a few hundred ns.
+    int idleLooks = 16;
     // How long the last thread that combined keeps the part before another
     // takes the lock at its first look: a thread that makes changes one
     // after another does so again within this.
@@ -293,6 +297,7 @@ private:
     template <typename Host>
     bool CombineHeld(Change* first, Host& host, const CombiningTuning& tuning,
                      std::int64_t& roundNs) {
+        int idle = 0;
         for (int round = 0; round < tuning.rounds; ++round) {
             const int slots = SlotsInUse();
             if (!host.Prepare(slots + 1)) {
@@ -309,8 +314,13 @@ private:
                 }
             }
             if (taken == 0 && first == nullptr) {
-                break;
+                if (++idle >= tuning.idleLooks) {
+                    break;
+                }
+                CpuPause();
+                continue;
             }
+            idle = 0;
             round_.inFlight.store(taken, std::memory_order_relaxed);
             // The changes of one round came at once: they take the round's
             // time.
