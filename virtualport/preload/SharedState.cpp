@@ -286,6 +286,11 @@ private:
     bool entered_;
 };
 
+// The ring's lines, from this many accesses after the next to this many.
+constexpr std::uint64_t AccessesPerLine = 64 / sizeof(SharedAccess);
+constexpr std::uint64_t RingPrefetchFrom = AccessesPerLine;
+constexpr std::uint64_t RingPrefetchTo = 4 * AccessesPerLine;
+
 // The registers on the shared core at one time, for a round of changes under
 // the lock: the core marked as changing meanwhile, each write into the ring
 // as it is carried out, and a read where it changes the module; the ring's
@@ -304,6 +309,13 @@ public:
         std::atomic_thread_fence(std::memory_order_release);
         timeNs_ = std::max(nowNs - shared_.powerOnNs, shared_.lastNs);
         shared_.lastNs = timeNs_;
+        // The ring's next lines asked for, to be written, ahead of the
+        // accesses that fill them: the simulator read them last, from another
+        // CPU's cache.
+        for (std::uint64_t ahead = RingPrefetchFrom; ahead <= RingPrefetchTo;
+             ahead += AccessesPerLine) {
+            __builtin_prefetch(&shared_.ring[(written_ + ahead) % SharedAccessCapacity], 1);
+        }
     }
     ~CoreRegisters() {
         if (written_ != Count(shared_.written).load(std::memory_order_relaxed)) {

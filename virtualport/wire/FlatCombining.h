@@ -71,16 +71,16 @@ struct CombiningTuning {
     // and every this many looks whether it may take the lock itself (which
     // asks for the lines the combining thread writes at each of its turns).
     int answerPause = 0;
-    int lockLookEvery = 64;
+    int lockLookEvery = 256;
     // After this many looks it waits on the lock itself: the holder may have
     // been held up (preempted, or the simulator's own turn).
     int waitLooks = 200'000;
     // At most this many rounds for one thread that combines, so that it gets
     // back to its own program.
     int rounds = 256;
-    // After a round that carried others' changes out, it looks this many
-    // times for more before it gives the lock back: their threads post
-    // again within a few hundred ns.
+    // After a round that carried two or more others' changes out, it looks
+    // this many times for more before it gives the lock back: their threads
+    // post again within a few hundred ns.
     int idleLooks = 16;
     // How long the last thread that combined keeps the part before another
     // takes the lock at its first look: a thread that makes changes one
@@ -123,7 +123,7 @@ public:
         // Its answer comes in a line of its own, which looking at costs the
         // combining thread nothing until it writes there: short pauses, so
         // that the thread goes on as soon as it can.
-        std::atomic<std::uint64_t>& answer = answers_[self];
+        std::atomic<std::uint64_t>& answer = answers_[self].word;
         std::uint64_t answered = 0;
         for (int look = 1; !Reached(answered = answer.load(std::memory_order_acquire), turn);
              ++look) {
@@ -150,10 +150,10 @@ public:
         const std::uint64_t taken = round_.inFlight.load(std::memory_order_relaxed);
         ForEach(taken, [&](int i) {
             const std::uint32_t turn = round_.takenTurn[i];
-            if (!Reached(answers_[i].load(std::memory_order_relaxed), turn)) {
+            if (!Reached(answers_[i].word.load(std::memory_order_relaxed), turn)) {
                 Change taken = slots_[i].asked;
                 taken.done = true;
-                answers_[i].store(Answer(turn, taken), std::memory_order_release);
+                answers_[i].word.store(Answer(turn, taken), std::memory_order_release);
             }
         });
         round_.inFlight.store(0, std::memory_order_relaxed);
@@ -237,8 +237,9 @@ private:
             const std::uint64_t owner = slot.owner.load(std::memory_order_relaxed);
             if (owner != 0 && !host.Alive(owner)) {
                 // What its thread posted before it ended is dropped.
-                answers_[i].store(std::uint64_t{slot.posted.load(std::memory_order_relaxed)} << 32,
-                                  std::memory_order_relaxed);
+                answers_[i].word.store(std::uint64_t{slot.posted.load(std::memory_order_relaxed)}
+                                           << 32,
+                                       std::memory_order_relaxed);
                 slot.owner.store(self, std::memory_order_relaxed);
                 threadSlot = i;
                 break;
@@ -275,7 +276,7 @@ private:
             return;
         }
         if (change != nullptr) {
-            const std::uint64_t answer = answers_[self].load(std::memory_order_acquire);
+            const std::uint64_t answer = answers_[self].word.load(std::memory_order_acquire);
             if (Reached(answer, turn)) {
                 change->SetOutcome(static_cast<std::uint32_t>(answer));
             } else if (!CombineHeld(change, host, tuning, roundNs)) {
@@ -285,7 +286,10 @@ private:
         if (last_.slot.load(std::memory_order_relaxed) != self + 1) {
             last_.slot.store(self + 1, std::memory_order_relaxed);
         }
-        if (roundNs != 0) {
+        // Its time kept to within a part of the patience, so that a thread
+        // that makes changes one after another seldom takes the line from
+        // the waiting threads that look at it.
+        if (roundNs - last_.ns.load(std::memory_order_relaxed) > tuning.patienceNs / 4) {
             last_.ns.store(roundNs, std::memory_order_relaxed);
         }
         host.Unlock();
@@ -297,7 +301,7 @@ private:
     template <typename Host>
     bool CombineHeld(Change* first, Host& host, const CombiningTuning& tuning,
                      std::int64_t& roundNs) {
-        int idle = 0;
+        int idleLooks = 0;
         for (int round = 0; round < tuning.rounds; ++round) {
             const int slots = SlotsInUse();
             if (!host.Prepare(slots + 1)) {
@@ -308,19 +312,21 @@ private:
             std::uint64_t taken = 0;
             for (int i = 0; i < slots; ++i) {
                 const std::uint32_t posted = slots_[i].posted.load(std::memory_order_acquire);
-                if (Pending(posted, answers_[i].load(std::memory_order_relaxed))) {
+                if (Pending(posted, answers_[i].word.load(std::memory_order_relaxed))) {
                     round_.takenTurn[i] = posted;
                     taken |= std::uint64_t{1} << i;
                 }
             }
             if (taken == 0 && first == nullptr) {
-                if (++idle >= tuning.idleLooks) {
+                if (idleLooks-- <= 0) {
                     break;
                 }
                 CpuPause();
                 continue;
             }
-            idle = 0;
+            // Two or more others' changes: their threads are busy, and post
+            // again soon.
+            idleLooks = (taken & (taken - 1)) != 0 ? tuning.idleLooks : 0;
             round_.inFlight.store(taken, std::memory_order_relaxed);
             // The changes of one round came at once: they take the round's
             // time.
@@ -338,7 +344,7 @@ private:
             });
             host.EndRound();
             ForEach(taken,
-                    [&](int i) { answers_[i].store(answers[i], std::memory_order_release); });
+                    [&](int i) { answers_[i].word.store(answers[i], std::memory_order_release); });
             round_.inFlight.store(0, std::memory_order_relaxed);
             if (taken == 0) {
                 break; // its own alone: nobody waits
@@ -353,7 +359,10 @@ private:
     Slot slots_[SlotCount];
     // Each slot's answer, side by side: the combining thread publishes a
     // round's answers in a line or two, which the waiting threads look at.
-    alignas(64) std::atomic<std::uint64_t> answers_[SlotCount];
+    struct alignas(64) AnswerLine {
+        std::atomic<std::uint64_t> word;
+    };
+    AnswerLine answers_[SlotCount];
 };
 
 } // namespace veldrin::virtualport
