@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Real programs on the emulated module, run by veldrin-sim as an ordinary
 # user (nobody, when the tests run as root): C over ppdev and with outb, Python
-# over fcntl.ioctl, threads and a forked child, a program that ends in the
+# over fcntl.ioctl, threads and a forked child, threads of several processes
+# writing together, a program that ends in the
 # middle of a write cycle, one that writes another port, a static one, ones
 # that cannot be started, raw ioperm and iopl system calls, SIGTERM, and one
 # that writes over the memory it shares with veldrin-sim.
@@ -97,6 +98,18 @@ scenario_Python() {
 scenario_Order() {
     if run order 0 -- ./order; then
         expect order out "|abcdefgh        |"
+    fi
+}
+
+# Two threads in each of four processes writing the data register together
+# on one descriptor: veldrin-sim counts each of their writes once (the
+# claim, the module's setup and the text besides), and the text after them
+# shows as after a single writer's.
+scenario_Together() {
+    if run together 0 -- ./together; then
+        expect together out "|together        |"
+        expect together err "veldrin-sim: ./together ended with status 0 after 40054 port writes"
+        expect together err "veldrin-sim: timing: 1 report: port's claim 1"
     fi
 }
 
