@@ -256,17 +256,16 @@ private:
 // The processes' lock, held for one read's access.
 class Locked {
 public:
-    Locked() { held_ = lock_.Lock(); }
+    Locked() { static_cast<void>(lock_.Lock()); }
     ~Locked() { lock_.Unlock(); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
-    [[nodiscard]] bool Held() const { return held_ && lock_.Held(); }
+    [[nodiscard]] bool Held() const { return lock_.Held(); }
     [[nodiscard]] bool Room(std::uint64_t count) { return lock_.Room(count); }
 
 private:
     ProcessLock lock_;
-    bool held_;
 };
 
 // The thread's one access at a time.

@@ -14,10 +14,12 @@ namespace veldrin::virtualport {
 // is none (a veldrin-sim that shares nothing), the library goes over the
 // link as before, and these answer nothing.
 //
-// An access holds the processes' lock for a fraction of a microsecond. One
-// that a handler of the program makes while its thread is in the middle of
-// another (a signal between two of the library's steps) never waits on the
-// lock its own thread holds: it goes over the link instead.
+// A change holds the processes' lock for a fraction of a microsecond; while
+// one thread holds it, the others of every process post theirs for it to
+// carry out, and wait. An access that a handler of the program makes while
+// its thread is in the middle of another (a signal between two of the
+// library's steps) never waits on the lock its own thread holds, nor on its
+// own posted change: it goes over the link instead.
 
 // Whether the shared memory is there.
 [[nodiscard]] bool HaveSharedState();

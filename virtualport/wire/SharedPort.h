@@ -14,18 +14,24 @@
 //
 // It holds the module's core (module::ModuleCore, as its bytes), the ppdev
 // state that the register calls need (which descriptor holds the port, and
-// the kernel's copy of the control register), and a ring of the accesses
-// in the order they were carried out. A process carries each access out on
-// the core under the lock, a process-shared robust mutex, at its time on
-// the monotonic clock (never before the last access's), and puts it into
-// the ring. A read answers from a copy of the core taken between two equal
-// even values of `sequence`, without the lock, and goes into the ring only
-// where it changes what the simulator reports (a look before tDDR), under
-// the lock: every other read leaves the module as it was. The simulator takes the accesses
-// out of the ring for its own module, which its window, echo, checker and
-// trace show; it writes the core, the owner and the control copy only
-// under the lock, around each batch of the link's requests (claims,
-// releases, and what a process that knows no shared memory sends).
+// the kernel's copy of the control register), a ring of the accesses in the
+// order they were carried out, and the processes' combining slots. A change
+// (a write, a ppdev register call that writes, a claim's control value) is
+// carried out on the core under the lock, a process-shared robust mutex, at
+// its time on the monotonic clock (never before the last access's), and put
+// into the ring. The thread that holds the lock carries out the changes that
+// the threads of every process post in their slots meanwhile, in rounds
+// (virtualport/wire/FlatCombining.h): each round reads the clock once, and
+// marks the core as changing (`sequence` odd) and moves the ring's count
+// once. A read answers from a copy of the core taken between two equal even
+// values of `sequence`, without the lock, and goes into the ring only where
+// it changes what the simulator reports (a look before tDDR), under the
+// lock: every other read leaves the module as it was.
+//
+// The simulator takes the accesses out of the ring for its own module, which
+// its window, echo, checker and trace show. It never takes the lock, and
+// never reads the core nor the combining slots; it writes the core when it
+// makes the file, and the owner as a claim or a release moves the port.
 //
 // The program can write anything here: the simulator checks every access
 // it takes and the ring's counts, ends the run on one that no library
