@@ -10,9 +10,9 @@
 // post their changes in slots of their own and wait, trying the lock now and
 // then; the holder carries the posted changes out in rounds, the port's
 // state and its ring staying in its cache instead of moving to each thread
-// in turn, and one clock reading, one room check and one publication
-// serving a whole round. Alone, a thread takes the lock and carries its own
-// change out at once.
+// in turn, one clock reading, one room check and one mark of the state as
+// changing serving a whole round. Alone, a thread takes the lock and
+// carries its own change out at once.
 //
 // Standard atomics only, no heap, no exceptions, no thread-local storage: the
 // caller keeps each thread's slot index and hands it in, and gives the lock,
@@ -45,9 +45,9 @@
 //                            patience
 //   std::uint64_t Self();    the calling thread, never 0
 //   bool Alive(std::uint64_t thread);   whether a thread Self named lives
-// A Change is trivially copyable and has a `bool done`; its outcome, done
-// included, packs into 32 bits: `std::uint32_t Outcome() const` and
-// `void SetOutcome(std::uint32_t)`.
+// A Change is trivially copyable, at most 48 bytes, and has a `bool done`;
+// its outcome, done included, packs into 32 bits: `std::uint32_t Outcome()
+// const` and `void SetOutcome(std::uint32_t)`.
 //
 // A thread beyond the slots carries its own changes out alone under the
 // lock. A slot whose thread has ended is taken over when the slots have run
@@ -67,9 +67,11 @@ inline void CpuPause() {
 // How the combining goes; the defaults suit a change that takes a fraction
 // of a microsecond.
 struct CombiningTuning {
-    // A thread that waits for its answer looks again after this many pauses,
-    // and every this many looks whether it may take the lock itself (which
-    // asks for the lines the combining thread writes at each of its turns).
+    // A thread that waits for its answer pauses this many times between two
+    // looks (none: a look at a line in its own cache costs the combining
+    // thread nothing), and looks every this many whether it may take the
+    // lock itself (which asks for the lines the combining thread writes at
+    // each of its turns).
     int answerPause = 0;
     int lockLookEvery = 256;
     // After this many looks it waits on the lock itself: the holder may have
@@ -147,8 +149,7 @@ public:
     // Under the lock, taken from a holder that died: the changes it had taken
     // answered as done, since each may have been carried out already.
     void RecoverFromDeadHolder() {
-        const std::uint64_t taken = round_.inFlight.load(std::memory_order_relaxed);
-        ForEach(taken, [&](int i) {
+        ForEach(round_.inFlight.load(std::memory_order_relaxed), [&](int i) {
             const std::uint32_t turn = round_.takenTurn[i];
             if (!Reached(answers_[i].word.load(std::memory_order_relaxed), turn)) {
                 Change taken = slots_[i].asked;
@@ -357,8 +358,8 @@ private:
     LastCombiner last_;
     Round round_;
     Slot slots_[SlotCount];
-    // Each slot's answer, side by side: the combining thread publishes a
-    // round's answers in a line or two, which the waiting threads look at.
+    // Each slot's answer, in a line of its own, which its thread looks at
+    // while it waits and the combining thread writes once a change.
     struct alignas(64) AnswerLine {
         std::atomic<std::uint64_t> word;
     };
