@@ -68,12 +68,12 @@ inline void CpuPause() {
 // of a microsecond.
 struct CombiningTuning {
     // A thread that waits for its answer pauses this many times between two
-    // looks (none: a look at a line in its own cache costs the combining
-    // thread nothing), and looks every this many whether it may take the
-    // lock itself (which asks for the lines the combining thread writes at
-    // each of its turns).
-    int answerPause = 0;
-    int lockLookEvery = 256;
+    // looks (a look at a line in its own cache costs the combining thread
+    // nothing), and looks every this many, a couple of microseconds, whether
+    // it may take the lock itself (which asks for the lines the combining
+    // thread writes at each of its turns).
+    int answerPause = 1;
+    int lockLookEvery = 128;
     // After this many looks it waits on the lock itself: the holder may have
     // been held up (preempted, or the simulator's own turn).
     int waitLooks = 200'000;
