@@ -142,9 +142,8 @@ private:
     int othersServed_ = 0;
 };
 
-// One writer's changes, in order, on its thread's slot.
-void WriteChanges(Shared& shared, std::uint32_t writer, bool dies = false) {
-    int slot = Combining::NoSlot;
+// One writer's changes, in order, on the slot whose index `slot` holds.
+void WriteChanges(Shared& shared, std::uint32_t writer, int& slot, bool dies = false) {
     LogHost host(shared, writer, dies);
     for (std::uint32_t number = 0; number < ChangesEach; ++number) {
         NumberedChange change;
@@ -168,7 +167,10 @@ std::vector<pid_t> StartWriters(Shared& shared, int processes, int threads,
             std::vector<std::thread> writers;
             for (int t = 0; t < threads; ++t) {
                 const auto writer = firstWriter + static_cast<std::uint32_t>(p * threads + t);
-                writers.emplace_back([&shared, writer] { WriteChanges(shared, writer); });
+                writers.emplace_back([&shared, writer] {
+                    int slot = Combining::NoSlot;
+                    WriteChanges(shared, writer, slot);
+                });
             }
             for (std::thread& writer : writers) {
                 writer.join();
@@ -194,6 +196,19 @@ std::vector<std::vector<std::uint32_t>> LoggedBy(const Shared& shared) {
     return numbers;
 }
 
+// Each writer's numbers logged once, in order.
+void ExpectEachOnceInOrder(const Shared& shared, std::uint32_t writers) {
+    const auto logged = LoggedBy(shared);
+    std::vector<std::uint32_t> inOrder(ChangesEach);
+    for (std::uint32_t i = 0; i < ChangesEach; ++i) {
+        inOrder[i] = i;
+    }
+    for (std::uint32_t writer = 0; writer < writers; ++writer) {
+        EXPECT_EQ(logged[writer], inOrder) << "writer " << writer;
+    }
+    EXPECT_EQ(shared.logged, std::uint64_t{writers} * ChangesEach);
+}
+
 TEST(FlatCombining, WritersOfSeveralProcessesHaveEachChangeCarriedOutOnceInTheirOrder) {
     const SharedMemory shared;
     constexpr int Processes = 4;
@@ -201,15 +216,22 @@ TEST(FlatCombining, WritersOfSeveralProcessesHaveEachChangeCarriedOutOnceInTheir
     for (const pid_t child : StartWriters(*shared, Processes, Threads, 0)) {
         EXPECT_TRUE(EndedWell(child));
     }
-    const auto logged = LoggedBy(*shared);
-    std::vector<std::uint32_t> inOrder(ChangesEach);
-    for (std::uint32_t i = 0; i < ChangesEach; ++i) {
-        inOrder[i] = i;
-    }
-    for (int writer = 0; writer < Processes * Threads; ++writer) {
-        EXPECT_EQ(logged[writer], inOrder) << "writer " << writer;
-    }
-    EXPECT_EQ(shared->logged, std::uint64_t{Processes * Threads * ChangesEach});
+    ExpectEachOnceInOrder(*shared, Processes * Threads);
+}
+
+// Two writers on one slot index, as a child of a raw clone shares its
+// parent's thread storage, beside a third that combines for them.
+TEST(FlatCombining, WritersSharingASlotIndexHaveEachChangeCarriedOutOnce) {
+    const SharedMemory shared;
+    int sharedSlot = Combining::NoSlot;
+    int ownSlot = Combining::NoSlot;
+    std::thread first([&] { WriteChanges(*shared, 0, sharedSlot); });
+    std::thread second([&] { WriteChanges(*shared, 1, sharedSlot); });
+    std::thread third([&] { WriteChanges(*shared, 2, ownSlot); });
+    first.join();
+    second.join();
+    third.join();
+    ExpectEachOnceInOrder(*shared, 3);
 }
 
 TEST(FlatCombining, AHolderKilledInTheMiddleOfARoundLeavesTheOthersGoingWithNoChangeTwice) {
@@ -218,8 +240,9 @@ TEST(FlatCombining, AHolderKilledInTheMiddleOfARoundLeavesTheOthersGoingWithNoCh
     const pid_t victim = ::fork();
     if (victim == 0) {
         // Until it dies, the others' threads starting meanwhile.
+        int slot = Combining::NoSlot;
         for (;;) {
-            WriteChanges(*shared, Victim, true);
+            WriteChanges(*shared, Victim, slot, true);
         }
     }
     constexpr int Processes = 3;

@@ -54,10 +54,9 @@
 // out. In a forked child the caller resets the forking thread's index, so
 // that it takes a slot of its own, and leaves the slots alone: in shared
 // memory they belong to the other processes' threads. A child that shares
-// its parent's thread storage (a raw clone) shares its slot index: the two
-// may post over each other, which loses a change at worst and never leaves
-// either waiting, for a thread whose answer a round of its own does not
-// bring carries its change out alone.
+// its parent's thread storage (a raw clone) shares its slot index: a thread
+// that finds its slot in use by another posting there carries its change out
+// alone, so that no slot ever holds two changes.
 namespace veldrin::virtualport {
 
 inline void CpuPause() {
@@ -108,42 +107,20 @@ public:
         change.done = false;
         Slot* own = OwnSlot(threadSlot, host);
         if (own == nullptr) {
-            std::int64_t roundNs = 0;
-            if (host.Lock() && CombineHeld(&change, host, tuning, roundNs)) {
-                host.Unlock();
-            }
-            return change.done;
+            return CarryOutAlone(change, host, tuning);
         }
         const int self = threadSlot;
         if (MayTakeLock(self, host, tuning)) {
             CombineAsSelf(self, &change, host, tuning);
             return change.done;
         }
-        const std::uint32_t turn = own->posted.load(std::memory_order_relaxed) + 1;
-        own->asked = change;
-        own->posted.store(turn, std::memory_order_release);
-        // Its answer comes in a line of its own, which looking at costs the
-        // combining thread nothing until it writes there: short pauses, so
-        // that the thread goes on as soon as it can.
-        std::atomic<std::uint64_t>& answer = answers_[self].word;
-        std::uint64_t answered = 0;
-        for (int look = 1; !Reached(answered = answer.load(std::memory_order_acquire), turn);
-             ++look) {
-            const bool waitedLong = look >= tuning.waitLooks;
-            if (waitedLong ||
-                (look % tuning.lockLookEvery == 0 && MayTakeLock(self, host, tuning))) {
-                if (waitedLong && !host.Lock()) {
-                    return false;
-                }
-                CombineAsSelf(self, nullptr, host, tuning, &change, turn);
-                return change.done;
-            }
-            for (int i = 0; i < tuning.answerPause; ++i) {
-                CpuPause();
-            }
+        if (own->posting.exchange(1, std::memory_order_acquire) != 0) {
+            // Another that shares the thread's slot posts there now.
+            return CarryOutAlone(change, host, tuning);
         }
-        change.SetOutcome(static_cast<std::uint32_t>(answered));
-        return change.done;
+        const bool done = PostAndWait(*own, self, change, host, tuning);
+        own->posting.store(0, std::memory_order_release);
+        return done;
     }
 
     // Under the lock, taken from a holder that died: the changes it had taken
@@ -167,10 +144,53 @@ private:
     // up.
     struct alignas(64) Slot {
         std::atomic<std::uint32_t> posted;
-        std::atomic<std::uint64_t> owner; // Host::Self of its thread, 0 while free
+        std::atomic<std::uint32_t> posting; // 1 while a thread posts here and waits
+        std::atomic<std::uint64_t> owner;   // Host::Self of its thread, 0 while free
         Change asked;
     };
     static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+
+    // The change carried out by this thread under the lock, waited for, with
+    // whatever others have posted.
+    template <typename Host>
+    bool CarryOutAlone(Change& change, Host& host, const CombiningTuning& tuning) {
+        std::int64_t roundNs = 0;
+        if (host.Lock() && CombineHeld(&change, host, tuning, roundNs)) {
+            host.Unlock();
+        }
+        return change.done;
+    }
+
+    // The change posted in the thread's own slot, and waited for.
+    template <typename Host>
+    bool PostAndWait(Slot& own, int self, Change& change, Host& host,
+                     const CombiningTuning& tuning) {
+        const std::uint32_t turn = own.posted.load(std::memory_order_relaxed) + 1;
+        own.asked = change;
+        own.posted.store(turn, std::memory_order_release);
+        // Its answer comes in a line of its own, which looking at costs the
+        // combining thread nothing until it writes there: short pauses, so
+        // that the thread goes on as soon as it can.
+        std::atomic<std::uint64_t>& answer = answers_[self].word;
+        std::uint64_t answered = 0;
+        for (int look = 1; !Reached(answered = answer.load(std::memory_order_acquire), turn);
+             ++look) {
+            const bool waitedLong = look >= tuning.waitLooks;
+            if (waitedLong ||
+                (look % tuning.lockLookEvery == 0 && MayTakeLock(self, host, tuning))) {
+                if (waitedLong && !host.Lock()) {
+                    return false;
+                }
+                CombineAsSelf(self, nullptr, host, tuning, &change);
+                return change.done;
+            }
+            for (int i = 0; i < tuning.answerPause; ++i) {
+                CpuPause();
+            }
+        }
+        change.SetOutcome(static_cast<std::uint32_t>(answered));
+        return change.done;
+    }
 
     // The slots whose changes a round has taken, and at which turns: the
     // combining thread's alone, which no other reads but one that finds it
@@ -241,6 +261,7 @@ private:
                 answers_[i].word.store(std::uint64_t{slot.posted.load(std::memory_order_relaxed)}
                                            << 32,
                                        std::memory_order_relaxed);
+                slot.posting.store(0, std::memory_order_relaxed);
                 slot.owner.store(self, std::memory_order_relaxed);
                 threadSlot = i;
                 break;
@@ -267,22 +288,17 @@ private:
 
     // Under the lock: every posted change, and `first`, the thread's own, in
     // rounds while any come; then the lock given back. A thread that posted
-    // `change` at `turn` and finds it unanswered after its rounds lost it to
-    // a thread sharing its slot, and carries it out alone.
+    // `change` takes its answer, which the rounds brought.
     template <typename Host>
     void CombineAsSelf(int self, Change* first, Host& host, const CombiningTuning& tuning,
-                       Change* change = nullptr, std::uint32_t turn = 0) {
+                       Change* change = nullptr) {
         std::int64_t roundNs = 0;
         if (!CombineHeld(first, host, tuning, roundNs)) {
             return;
         }
         if (change != nullptr) {
-            const std::uint64_t answer = answers_[self].word.load(std::memory_order_acquire);
-            if (Reached(answer, turn)) {
-                change->SetOutcome(static_cast<std::uint32_t>(answer));
-            } else if (!CombineHeld(change, host, tuning, roundNs)) {
-                return;
-            }
+            change->SetOutcome(
+                static_cast<std::uint32_t>(answers_[self].word.load(std::memory_order_acquire)));
         }
         if (last_.slot.load(std::memory_order_relaxed) != self + 1) {
             last_.slot.store(self + 1, std::memory_order_relaxed);
