@@ -498,7 +498,10 @@ public:
     std::int64_t Now() { return MonotonicNs(); }
 
     // A thread as its process's id and its own, which the kernel can be
-    // asked about.
+    // asked about. The program's processes see each other's ids in the
+    // run's own PID namespace; a thread of one that made a namespace of its
+    // own looks ended to the others, which may then take its slot over, and
+    // a thread whose ids another took after it ended keeps its slot.
     std::uint64_t Self() {
         return static_cast<std::uint64_t>(Raw(SYS_getpid)) << 32 |
                static_cast<std::uint32_t>(Raw(SYS_gettid));
