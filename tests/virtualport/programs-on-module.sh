@@ -2,10 +2,10 @@
 # Real programs on the emulated module, run by veldrin-sim as an ordinary
 # user (nobody, when the tests run as root): C over ppdev and with outb, Python
 # over fcntl.ioctl, threads and a forked child, threads of several processes
-# writing together, a program that ends in the
-# middle of a write cycle, one that writes another port, a static one, ones
-# that cannot be started, raw ioperm and iopl system calls, SIGTERM, and one
-# that writes over the memory it shares with veldrin-sim.
+# writing together, a program that ends in the middle of a write cycle, one
+# that writes another port, a static one, ones that cannot be started, raw
+# ioperm and iopl system calls, SIGTERM, and one that writes over the memory
+# it shares with veldrin-sim.
 # Each run's text on the module is read from the echo lines on standard
 # output; its summary and reports from standard error. Waits are bounded polls.
 # Each scenario is a test of its own, in a scratch folder of its own.
