@@ -110,7 +110,10 @@ public:
             return CarryOutAlone(change, host, tuning);
         }
         const int self = threadSlot;
-        if (MayTakeLock(self, host, tuning)) {
+        // The thread that combined last takes the lock again at once; any
+        // other posts without looking at the lock, whose line the combining
+        // thread writes at each of its turns, and looks in its wait.
+        if (last_.slot.load(std::memory_order_relaxed) == self + 1 && host.TryLock()) {
             CombineAsSelf(self, &change, host, tuning);
             return change.done;
         }
