@@ -83,9 +83,10 @@ struct CombiningTuning {
     // this many times for more before it gives the lock back: their threads
     // post again within a few hundred ns.
     int idleLooks = 16;
-    // How long the last thread that combined keeps the part before another
-    // takes the lock at its first look: a thread that makes changes one
-    // after another does so again within this.
+    // How long the last thread that combined stays the one that combines: a
+    // waiting thread that finds the lock free takes it once the last round is
+    // this long ago, since a thread that makes changes one after another
+    // comes back within this.
     std::int64_t patienceNs = 2'000;
 };
 
@@ -306,7 +307,7 @@ private:
         if (last_.slot.load(std::memory_order_relaxed) != self + 1) {
             last_.slot.store(self + 1, std::memory_order_relaxed);
         }
-        // Its time kept to within a part of the patience, so that a thread
+        // Its time kept to within a quarter of the patience, so that a thread
         // that makes changes one after another seldom takes the line from
         // the waiting threads that look at it.
         if (roundNs - last_.ns.load(std::memory_order_relaxed) > tuning.patienceNs / 4) {
