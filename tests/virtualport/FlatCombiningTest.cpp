@@ -24,6 +24,9 @@ namespace {
 
 constexpr int MaxWriters = 16;
 constexpr std::uint32_t ChangesEach = 3000;
+constexpr int RoundsToDieIn = 1000;
+// At most, for a writer that goes on until a holder has died.
+constexpr std::uint32_t MostChanges = 8 * ChangesEach;
 
 // A writer's numbered change; carried, when a holder that lived carried it
 // out (one that died leaves its taken changes done, not carried).
@@ -53,10 +56,13 @@ struct LogEntry {
 struct Shared {
     pthread_mutex_t lock;
     Combining combining;
+    std::atomic<int> deadHolders; // found by the lock
     std::uint64_t logged;
-    LogEntry log[MaxWriters * ChangesEach * 4];
-    // The changes each writer had answered as taken by a holder that died.
-    bool takenByDead[MaxWriters][ChangesEach];
+    LogEntry log[MaxWriters * MostChanges];
+    // Each writer's changes made, and those answered as taken by a holder
+    // that died.
+    std::uint32_t made[MaxWriters];
+    bool takenByDead[MaxWriters][MostChanges];
 };
 
 class SharedMemory {
@@ -84,7 +90,8 @@ private:
 
 // The lock and the log for one thread's calls. A host made to die kills its
 // process in the middle of a round, at the second change of other writers'
-// that it carries out in one round, the first logged.
+// that it carries out in one round, the first logged; or, where no round in
+// RoundsToDieIn brings two (a busy machine, few CPUs), at the first.
 class LogHost {
 public:
     LogHost(Shared& shared, std::uint32_t writer, bool dies)
@@ -96,11 +103,13 @@ public:
     void Unlock() { pthread_mutex_unlock(&shared_.lock); }
     bool Prepare(int) { return true; }
     std::int64_t BeginRound() {
+        roundsWithOthers_ += othersServed_ > 0 ? 1 : 0;
         othersServed_ = 0;
         return Now();
     }
     void Serve(NumberedChange& change) {
-        if (dies_ && change.writer != writer_ && ++othersServed_ == 2) {
+        if (dies_ && change.writer != writer_ &&
+            (++othersServed_ == 2 || roundsWithOthers_ >= RoundsToDieIn)) {
             ::kill(::getpid(), SIGKILL);
         }
         if (shared_.logged < std::size(shared_.log)) {
@@ -131,6 +140,7 @@ private:
         if (result == EOWNERDEAD) {
             pthread_mutex_consistent(&shared_.lock);
             shared_.combining.RecoverFromDeadHolder();
+            ++shared_.deadHolders;
             return true;
         }
         return result == 0;
@@ -140,26 +150,35 @@ private:
     std::uint32_t writer_;
     bool dies_;
     int othersServed_ = 0;
+    int roundsWithOthers_ = 0;
 };
 
+// What a writer does.
+enum class Writes { Changes, UntilAHolderDied, AndDies };
+
 // One writer's changes, in order, on the slot whose index `slot` holds.
-void WriteChanges(Shared& shared, std::uint32_t writer, int& slot, bool dies = false) {
-    LogHost host(shared, writer, dies);
-    for (std::uint32_t number = 0; number < ChangesEach; ++number) {
+void WriteChanges(Shared& shared, std::uint32_t writer, int& slot,
+                  Writes writes = Writes::Changes) {
+    LogHost host(shared, writer, writes == Writes::AndDies);
+    std::uint32_t number = 0;
+    for (; number < ChangesEach ||
+           (writes == Writes::UntilAHolderDied && shared.deadHolders == 0 && number < MostChanges);
+         ++number) {
         NumberedChange change;
         change.writer = writer;
-        change.number = number;
+        change.number = number % MostChanges;
         const bool done = shared.combining.CarryOut(slot, change, host);
-        if (!dies && !(done && change.carried)) {
+        if (writes != Writes::AndDies && !(done && change.carried)) {
             shared.takenByDead[writer][number] = done;
         }
     }
+    shared.made[writer] = number;
 }
 
 // `processes` forked children of `threads` threads each, writers numbered
 // from `firstWriter`; their pids.
 std::vector<pid_t> StartWriters(Shared& shared, int processes, int threads,
-                                std::uint32_t firstWriter) {
+                                std::uint32_t firstWriter, Writes writes = Writes::Changes) {
     std::vector<pid_t> children;
     for (int p = 0; p < processes; ++p) {
         const pid_t child = ::fork();
@@ -167,9 +186,9 @@ std::vector<pid_t> StartWriters(Shared& shared, int processes, int threads,
             std::vector<std::thread> writers;
             for (int t = 0; t < threads; ++t) {
                 const auto writer = firstWriter + static_cast<std::uint32_t>(p * threads + t);
-                writers.emplace_back([&shared, writer] {
+                writers.emplace_back([&shared, writer, writes] {
                     int slot = Combining::NoSlot;
-                    WriteChanges(shared, writer, slot);
+                    WriteChanges(shared, writer, slot, writes);
                 });
             }
             for (std::thread& writer : writers) {
@@ -242,12 +261,13 @@ TEST(FlatCombining, AHolderKilledInTheMiddleOfARoundLeavesTheOthersGoingWithNoCh
         // Until it dies, the others' threads starting meanwhile.
         int slot = Combining::NoSlot;
         for (;;) {
-            WriteChanges(*shared, Victim, slot, true);
+            WriteChanges(*shared, Victim, slot, Writes::AndDies);
         }
     }
     constexpr int Processes = 3;
     constexpr int Threads = 2;
-    for (const pid_t child : StartWriters(*shared, Processes, Threads, Victim + 1)) {
+    for (const pid_t child :
+         StartWriters(*shared, Processes, Threads, Victim + 1, Writes::UntilAHolderDied)) {
         EXPECT_TRUE(EndedWell(child));
     }
     ::kill(victim, SIGKILL); // if it never carried another's change out
@@ -257,11 +277,11 @@ TEST(FlatCombining, AHolderKilledInTheMiddleOfARoundLeavesTheOthersGoingWithNoCh
     const auto logged = LoggedBy(*shared);
     int takenByDead = 0;
     for (std::uint32_t writer = Victim + 1; writer <= Processes * Threads; ++writer) {
-        std::vector<int> times(ChangesEach);
+        std::vector<int> times(MostChanges);
         for (const std::uint32_t number : logged[writer]) {
             ++times[number];
         }
-        for (std::uint32_t number = 0; number < ChangesEach; ++number) {
+        for (std::uint32_t number = 0; number < shared->made[writer]; ++number) {
             const bool lost = shared->takenByDead[writer][number];
             takenByDead += lost ? 1 : 0;
             if (lost) {
