@@ -166,7 +166,7 @@ void WriteChanges(Shared& shared, std::uint32_t writer, int& slot,
          ++number) {
         NumberedChange change;
         change.writer = writer;
-        change.number = number % MostChanges;
+        change.number = number;
         const bool done = shared.combining.CarryOut(slot, change, host);
         if (writes != Writes::AndDies && !(done && change.carried)) {
             shared.takenByDead[writer][number] = done;
