@@ -1,5 +1,6 @@
 #include "virtualport/preload/SharedState.h"
 
+#include "virtualport/wire/FlatCombining.h"
 #include "virtualport/wire/PpdevRegisterCalls.h"
 #include "virtualport/wire/SharedPort.h"
 
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -333,11 +335,8 @@ void StoreControl(std::uint8_t control) {
     std::atomic_ref<std::uint8_t>(mapped->ppdevControl).store(control, std::memory_order_release);
 }
 
-// A change of the shared state that one thread of the process carries out
-// for others: while one holds the lock, the others post their changes and
-// wait, and it carries them out in one go, the core, the lock and the ring
-// staying in its own cache instead of moving to each thread in turn
-// (flat combining). Alone, a thread carries its own out at once.
+// A change of the shared state, which one thread of the process carries out
+// for the others that post theirs meanwhile (virtualport/wire/FlatCombining.h).
 enum class Job : std::uint8_t { Out, Ppdev, Restore };
 
 // One change: what its thread asks, and what was done.
@@ -357,59 +356,19 @@ struct Change {
     std::int32_t error = 0;
 };
 
-// A thread's slot, two cache lines: the one its thread writes when it posts
-// a change, and the one the combining thread writes its outcome into, so
-// that neither takes the other's line while it waits or works. A change is
-// posted when `posted` moves on, and done when `answered` catches up.
-struct alignas(64) Slot {
-    std::atomic<std::uint32_t> posted{0};
-    Change asked;
-    alignas(64) std::atomic<std::uint32_t> answered{0};
-    Change outcome;
-};
-
 // One slot for each of the process's first threads that make changes;
 // later ones carry their own out alone.
-constexpr int SlotCount = 64;
-// A thread waits this many looks for a combining thread, then combines
-// itself: one that a raw clone left behind in a child of one thread never
-// comes back. Two at once take turns on the processes' lock, under which a
-// change is seen done.
-constexpr int WaitLooks = 200'000;
-// At most this many rounds for one thread that combines, so that it gets
-// back to its own program.
-constexpr int CombiningRounds = 256;
-// How long the last thread that combined keeps the part before another
-// takes it: a thread that makes changes one after another does so again
-// within this.
-constexpr std::int64_t CombinerPatienceNs = 2'000;
-
-struct Combining {
-    std::atomic<bool> busy{false};
-    std::atomic<int> slotsGiven{0};
-    // Who combined last, and when (CLOCK_MONOTONIC).
-    std::atomic<int> lastCombiner{-1};
-    std::atomic<std::int64_t> lastCombineNs{0};
-    Slot slots[SlotCount];
-};
+using Combining = FlatCombining<Change, 64>;
 
 Combining& Jobs() {
     static Combining combining; // trivially destructible: a handler may run during exit
     return combining;
 }
 
-__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = -1;
-
-Slot* OwnSlot() {
-    if (threadSlot < 0) {
-        const int given = Jobs().slotsGiven.fetch_add(1, std::memory_order_relaxed);
-        threadSlot = given < SlotCount ? given : SlotCount;
-    }
-    return threadSlot < SlotCount ? &Jobs().slots[threadSlot] : nullptr;
-}
+__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = Combining::NoSlot;
 
 // Carries one change out, under the lock, at `nowNs` (CLOCK_MONOTONIC).
-void Serve(Change& change, Locked& locked, std::int64_t nowNs) {
+void ServeChange(Change& change, Locked& locked, std::int64_t nowNs) {
     change.done = false;
     switch (change.job) {
     case Job::Out: {
@@ -456,137 +415,34 @@ void Serve(Change& change, Locked& locked, std::int64_t nowNs) {
     }
 }
 
-// Every posted change, in turn, under the lock, and those that come
-// meanwhile, round after round while any come: the thread that combines
-// goes on doing so for the others, the core and the ring staying in its
-// cache, until a round finds nothing. `first`, the thread's own, goes first.
-// Returns the time of the last round (CLOCK_MONOTONIC).
-std::int64_t CombineAll(Change* first) {
-    Combining& jobs = Jobs();
-    Locked locked;
-    std::int64_t nowNs = MonotonicNs();
-    if (first != nullptr) {
-        if (locked.Held()) {
-            Serve(*first, locked, nowNs);
-        } else {
-            first->done = false;
-        }
+// The processes' lock and the clock for the thread that combines.
+class CombiningHost {
+public:
+    bool Lock() {
+        locked_.emplace();
+        return locked_->Held();
     }
-    const int slots = std::min(jobs.slotsGiven.load(std::memory_order_relaxed), SlotCount);
-    for (int round = 0; round < CombiningRounds; ++round) {
-        // Every slot's posted count read before any change is carried out:
-        // their fetches overlap rather than come one after another.
-        std::uint32_t posted[SlotCount];
-        for (int i = 0; i < slots; ++i) {
-            posted[i] = jobs.slots[i].posted.load(std::memory_order_acquire);
-        }
-        // The changes of one round came at once: they take the round's time.
-        if (round > 0 || first == nullptr) {
-            nowNs = MonotonicNs();
-        }
-        bool served = false;
-        for (int i = 0; i < slots; ++i) {
-            Slot& slot = jobs.slots[i];
-            if (posted[i] == slot.answered.load(std::memory_order_relaxed)) {
-                continue;
-            }
-            slot.outcome = slot.asked;
-            if (locked.Held()) {
-                Serve(slot.outcome, locked, nowNs);
-            } else {
-                slot.outcome.done = false;
-            }
-            slot.answered.store(posted[i], std::memory_order_release);
-            served = true;
-        }
-        if (!served) {
-            break;
-        }
+    void Unlock() { locked_.reset(); }
+    std::int64_t BeginRound() {
+        nowNs_ = MonotonicNs();
+        return nowNs_;
     }
-    return nowNs;
-}
+    void Serve(Change& change) { ServeChange(change, *locked_, nowNs_); }
+    void EndRound() {}
+    std::int64_t Now() { return MonotonicNs(); }
 
-// Whether the thread may combine now: the combining flag is free, and the
-// thread that combined last was this one, or that was a while ago. A thread
-// that finds another combining often posts its changes there instead of
-// taking the core and the ring over, which would move them to its own cache.
-bool MayCombine(Combining& jobs, int self) {
-    if (jobs.busy.load(std::memory_order_relaxed)) {
-        return false;
-    }
-    if (jobs.lastCombiner.load(std::memory_order_relaxed) != self &&
-        MonotonicNs() - jobs.lastCombineNs.load(std::memory_order_relaxed) < CombinerPatienceNs) {
-        return false;
-    }
-    return !jobs.busy.exchange(true, std::memory_order_acquire);
-}
-
-void CombineAsSelf(Combining& jobs, int self, Change* first) {
-    const std::int64_t nowNs = CombineAll(first);
-    if (jobs.lastCombiner.load(std::memory_order_relaxed) != self) {
-        jobs.lastCombiner.store(self, std::memory_order_relaxed);
-    }
-    jobs.lastCombineNs.store(nowNs, std::memory_order_relaxed);
-    jobs.busy.store(false, std::memory_order_release);
-}
-
-// A change carried out by whichever thread combines: this one, with its
-// own first, when it may; else posted in the thread's own slot, and waited
-// for.
-bool CarryOutCombined(Slot& own, int self, Change& change) {
-    Combining& jobs = Jobs();
-    if (MayCombine(jobs, self)) {
-        CombineAsSelf(jobs, self, &change);
-        return change.done;
-    }
-    const std::uint32_t turn = own.posted.load(std::memory_order_relaxed) + 1;
-    own.asked = change;
-    own.posted.store(turn, std::memory_order_release);
-    // Its answer comes in a line of its own, which looking at costs the
-    // combining thread nothing until it writes there: short pauses, so that
-    // the thread goes on as soon as it can.
-    for (int look = 0; own.answered.load(std::memory_order_acquire) != turn; ++look) {
-        if (look >= WaitLooks) {
-            CombineAll(nullptr);
-            continue;
-        }
-        // Whether it may combine itself, seldom: that asks for the lines the
-        // combining thread writes at each of its turns.
-        if (look % CombineLookEvery == CombineLookEvery - 1 && MayCombine(jobs, self)) {
-            CombineAsSelf(jobs, self, nullptr);
-            continue;
-        }
-        for (int i = 0; i < AnswerPause; ++i) {
-            __builtin_ia32_pause();
-        }
-    }
-    change = own.outcome;
-    return change.done;
-}
+private:
+    std::optional<Locked> locked_;
+    std::int64_t nowNs_ = 0;
+};
 
 bool CarryOut(Change& change) {
-    Slot* own = OwnSlot();
-    if (own != nullptr) {
-        return CarryOutCombined(*own, threadSlot, change);
-    }
-    // A thread without a slot, alone.
-    Locked locked;
-    change.done = false;
-    if (locked.Held()) {
-        Serve(change, locked, MonotonicNs());
-    }
-    return change.done;
+    CombiningHost host;
+    return Jobs().CarryOut(threadSlot, change, host);
 }
 
-// In a forked child, whose only thread is the one that forked: nobody
-// combines, and what other threads posted is theirs, which the child has
-// not.
 void ResetCombiningInChild() {
-    Combining& jobs = Jobs();
-    jobs.busy.store(false, std::memory_order_relaxed);
-    for (Slot& slot : jobs.slots) {
-        slot.answered.store(slot.posted.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    }
+    Jobs().ResetInChild();
 }
 
 __attribute__((constructor)) void ResetCombiningAcrossForks() {
