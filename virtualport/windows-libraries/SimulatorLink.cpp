@@ -196,11 +196,17 @@ public:
             }
             ++room_;
         }
-        PortCall& call = combined.call;
-        call.tick = tick_;
+        PortCall call{.kind = combined.kind,
+                      .library = combined.library,
+                      .routine = combined.routine,
+                      .width = combined.width,
+                      .port = combined.port,
+                      .value = combined.value,
+                      .tick = tick_};
         CarryOutOnCore(CoreOf(*shared_), call, timeNs_);
         shared_->calls[(written_ + count_) % SharedCallsCapacity] = call;
         ++count_;
+        combined.value = call.value;
         combined.done = true;
     }
 
@@ -302,7 +308,13 @@ bool SimulatorLink::Make(PortCall& call) {
             return Exchange(call);
         }
     }
-    Combined combined{call, false};
+    Combined combined{.kind = call.kind,
+                      .library = call.library,
+                      .routine = call.routine,
+                      .width = call.width,
+                      .port = call.port,
+                      .done = false,
+                      .value = call.value};
     const int slot = ThreadSlot();
     int given = slot;
     Round round(*this);
@@ -310,7 +322,7 @@ bool SimulatorLink::Make(PortCall& call) {
     if (given != slot) {
         KeepThreadSlot(given);
     }
-    call = combined.call;
+    call.value = combined.value;
     return done;
 }
 

@@ -40,12 +40,18 @@ public:
     void Write(Routine routine, std::uint16_t port, std::uint32_t value) noexcept;
     [[nodiscard]] std::uint32_t Read(Routine routine, std::uint16_t port) noexcept;
 
-    // One call as a thread hands it to the one that combines: the record
-    // that goes into the ring, its tick and a read's answer filled in there,
-    // and whether it was carried out.
+    // One call as a thread hands it to the one that combines, as small as
+    // it goes, since it crosses between their caches: what goes into the
+    // ring but the tick, a read's answer filled in, and whether it was
+    // carried out.
     struct Combined {
-        PortCall call;
-        bool done = false;
+        CallKind kind;
+        Library library;
+        Routine routine;
+        std::uint8_t width;
+        std::uint16_t port;
+        bool done;
+        std::uint32_t value;
     };
     // The threads that combine at once at most; any more carry their calls
     // out alone, under the lock.
