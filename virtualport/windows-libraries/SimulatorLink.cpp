@@ -171,11 +171,33 @@ class SimulatorLink::Round {
 public:
     explicit Round(SimulatorLink& link) : link_(link) {}
 
-    bool Lock() {
-        ::EnterCriticalSection(&link_.calls_);
+    // The lock, and whether it looks held, without writing its line.
+    [[nodiscard]] bool LooksFree() const {
+        return !link_.combiningHeld_.load(std::memory_order_relaxed);
+    }
+    bool TryLock() {
+        if (::TryEnterCriticalSection(&link_.calls_) == FALSE) {
+            return false;
+        }
+        link_.combiningHeld_.store(true, std::memory_order_relaxed);
         return true;
     }
-    void Unlock() { ::LeaveCriticalSection(&link_.calls_); }
+    bool Lock() {
+        ::EnterCriticalSection(&link_.calls_);
+        link_.combiningHeld_.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    void Unlock() {
+        link_.combiningHeld_.store(false, std::memory_order_relaxed);
+        ::LeaveCriticalSection(&link_.calls_);
+    }
+
+    // Room for up to `count` calls in the next round, made sure of at its
+    // first call.
+    bool Prepare(int count) {
+        wanted_ = static_cast<std::uint32_t>(count);
+        return true;
+    }
 
     // The time of the last round that read the counter, for the patience.
     std::int64_t BeginRound() {
@@ -220,6 +242,22 @@ public:
 
     [[nodiscard]] std::int64_t Now() const { return CallTimeNs(Tick(), 0, link_.frequency_); }
 
+    // A thread by its Windows id, which is never 0, and whether it still runs.
+    [[nodiscard]] std::uint64_t Self() const { return ::GetCurrentThreadId(); }
+    [[nodiscard]] bool Alive(std::uint64_t thread) const {
+        const DWORD error = ::GetLastError();
+        const HANDLE handle =
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread));
+        DWORD exitCode = 0;
+        const bool alive = handle != nullptr && ::GetExitCodeThread(handle, &exitCode) != FALSE &&
+                           exitCode == STILL_ACTIVE;
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+        ::SetLastError(error);
+        return alive;
+    }
+
 private:
     // The round's tick and room, at its first call; false where the calls
     // go nowhere (the simulator went away).
@@ -229,7 +267,7 @@ private:
         }
         opened_ = true;
         shared_ = link_.shared_.load(std::memory_order_relaxed);
-        room_ = CombiningSlots + 1;
+        room_ = wanted_;
         if (shared_ == nullptr || !link_.Room(room_)) {
             return false;
         }
@@ -254,6 +292,7 @@ private:
     std::uint32_t written_ = 0;
     std::uint32_t count_ = 0;
     std::uint32_t room_ = 0;
+    std::uint32_t wanted_ = CombiningSlots + 1;
 };
 
 SimulatorLink::SimulatorLink(Library library) : library_(library) {

@@ -43,7 +43,9 @@ public:
     // One call as a thread hands it to the one that combines, as small as
     // it goes, since it crosses between their caches: what goes into the
     // ring but the tick, a read's answer filled in, and whether it was
-    // carried out.
+    // carried out. Its outcome in 32 bits: the value, where a call that
+    // went nowhere answers as the floating bus, which is all its caller
+    // makes of it.
     struct Combined {
         CallKind kind;
         Library library;
@@ -52,6 +54,12 @@ public:
         std::uint16_t port;
         bool done;
         std::uint32_t value;
+
+        [[nodiscard]] std::uint32_t Outcome() const { return done ? value : 0xFFFFFFFF; }
+        void SetOutcome(std::uint32_t outcome) {
+            value = outcome;
+            done = true;
+        }
     };
     // The threads that combine at once at most; any more carry their calls
     // out alone, under the lock.
@@ -85,6 +93,9 @@ private:
     // ends. The combining thread holds it for its rounds.
     CRITICAL_SECTION calls_;
     FlatCombining<Combined, CombiningSlots> combining_;
+    // Whether a thread holds the lock to combine, for the others to look at
+    // without writing the lock's line.
+    std::atomic<bool> combiningHeld_{false};
     // Each thread's slot index plus one (0: none yet), in its Windows
     // thread-local storage.
     DWORD slotStorage_ = TLS_OUT_OF_INDEXES;
