@@ -164,9 +164,10 @@ private:
 // The link's side of one combining turn (FlatCombining's host): the calls of
 // each round carried out on the shared core and put into the ring under the
 // lock. A round reads the counter and makes sure of the ring's room for all
-// it can hold at its first call, so that a round that finds nothing costs
-// neither, and moves the ring's count on once, at its end: every call of a
-// round takes the round's tick, and the ring stays in tick order.
+// it can hold once, at its start for a turn's first round and at its first
+// call for the others, so that a round that finds nothing costs neither, and
+// moves the ring's count on once, at its end: every call of a round takes
+// the round's tick, and the ring stays in tick order.
 class SimulatorLink::Round {
 public:
     explicit Round(SimulatorLink& link) : link_(link) {}
@@ -199,9 +200,14 @@ public:
         return true;
     }
 
-    // The time of the last round that read the counter, for the patience.
+    // The time of the last round that read the counter, for the patience:
+    // the turn's first round reads it at once, each later one at its first
+    // call.
     std::int64_t BeginRound() {
         opened_ = false;
+        if (lastNs_ == 0) {
+            static_cast<void>(Open());
+        }
         return lastNs_;
     }
 
