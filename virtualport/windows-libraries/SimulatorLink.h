@@ -86,29 +86,32 @@ private:
     [[nodiscard]] int ThreadSlot() const;
     void KeepThreadSlot(int slot) const;
 
+    // What every call reads, in a line that no call writes.
     const Library library_;
-    // The calls carried out one at a time, in order. Windows' own, as the
-    // whole library keeps to Windows and the C library: no C++ runtime, and
-    // with it no thread library of its own, to wind down when the program
-    // ends. The combining thread holds it for its rounds.
-    CRITICAL_SECTION calls_;
-    FlatCombining<Combined, CombiningSlots> combining_;
-    // Whether a thread holds the lock to combine, for the others to look at
-    // without writing the lock's line.
-    std::atomic<bool> combiningHeld_{false};
     // Each thread's slot index plus one (0: none yet), in its Windows
     // thread-local storage.
     DWORD slotStorage_ = TLS_OUT_OF_INDEXES;
     std::int64_t frequency_ = 0;
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
     // Set and cleared under the lock; read without it to choose the path.
     std::atomic<SharedPortCalls*> shared_{nullptr};
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = nullptr;
+    bool triedToConnect_ = false;
+    bool unreachable_ = false;
+
+    // The calls carried out one at a time, in order. Windows' own, as the
+    // whole library keeps to Windows and the C library: no C++ runtime, and
+    // with it no thread library of its own, to wind down when the program
+    // ends. The combining thread holds it for its rounds; it and what the
+    // combining thread writes at each turn lie in lines of their own.
+    alignas(64) CRITICAL_SECTION calls_;
+    // Whether a thread holds the lock to combine, for the others to look at
+    // without writing the lock's line.
+    alignas(64) std::atomic<bool> combiningHeld_{false};
     // The simulator's count of the calls taken as last read: room known of
     // without reading the simulator's cache line.
     std::uint32_t takenSeen_ = 0;
-    bool triedToConnect_ = false;
-    bool unreachable_ = false;
+    FlatCombining<Combined, CombiningSlots> combining_;
 };
 
 } // namespace veldrin::virtualport
