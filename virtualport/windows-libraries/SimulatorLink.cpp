@@ -122,6 +122,29 @@ module::ModuleCore& CoreOf(SharedPortCalls& shared) {
     return *std::launder(reinterpret_cast<module::ModuleCore*>(shared.core));
 }
 
+// The call carried out on the core at `timeNs`, a read's answer in its value.
+// A word or a double word: its bytes at consecutive addresses, lowest first.
+void CarryOutOnCore(module::ModuleCore& core, PortCall& call, std::int64_t timeNs) {
+    std::uint32_t answer = 0;
+    for (std::uint8_t byte = 0; byte < call.width; ++byte) {
+        const auto reg = module::RegisterAt(call.port + byte, DataPort);
+        if (call.kind == CallKind::Write) {
+            if (reg && *reg != module::PortRegister::Status) {
+                module::WriteRegister(core, *reg,
+                                      static_cast<std::uint8_t>(call.value >> (8 * byte)), timeNs,
+                                      nullptr);
+            }
+        } else {
+            const std::uint8_t value = reg ? module::ReadRegister(core, *reg, timeNs, nullptr)
+                                           : static_cast<std::uint8_t>(FloatingBus);
+            answer |= std::uint32_t{value} << (8 * byte);
+        }
+    }
+    if (call.kind == CallKind::Read) {
+        call.value = answer;
+    }
+}
+
 // Holds the link's critical section for one call.
 class CallLock {
 public:
@@ -138,16 +161,161 @@ private:
 
 } // namespace
 
+// The link's side of one combining turn (FlatCombining's host): the calls of
+// each round carried out on the shared core and put into the ring under the
+// lock. A round reads the counter and makes sure of the ring's room for all
+// it can hold once, at its start for a turn's first round and at its first
+// call for the others, so that a round that finds nothing costs neither, and
+// moves the ring's count on once, at its end: every call of a round takes
+// the round's tick, and the ring stays in tick order.
+class SimulatorLink::Round {
+public:
+    explicit Round(SimulatorLink& link) : link_(link) {}
+
+    // The lock, and whether it looks held, without writing its line.
+    [[nodiscard]] bool LooksFree() const {
+        return !link_.combiningHeld_.load(std::memory_order_relaxed);
+    }
+    bool TryLock() {
+        if (::TryEnterCriticalSection(&link_.calls_) == FALSE) {
+            return false;
+        }
+        link_.combiningHeld_.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    bool Lock() {
+        ::EnterCriticalSection(&link_.calls_);
+        link_.combiningHeld_.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    void Unlock() {
+        link_.combiningHeld_.store(false, std::memory_order_relaxed);
+        ::LeaveCriticalSection(&link_.calls_);
+    }
+
+    // Room for up to `count` calls in the next round, made sure of at its
+    // first call.
+    bool Prepare(int count) {
+        wanted_ = static_cast<std::uint32_t>(count);
+        return true;
+    }
+
+    // The time of the last round that read the counter, for the patience:
+    // the turn's first round reads it at once, each later one at its first
+    // call.
+    std::int64_t BeginRound() {
+        opened_ = false;
+        if (lastNs_ == 0) {
+            static_cast<void>(Open());
+        }
+        return lastNs_;
+    }
+
+    void Serve(Combined& combined) {
+        combined.done = false;
+        if (!Open()) {
+            return;
+        }
+        if (count_ == room_) {
+            // More calls than a round holds: room for each further one.
+            if (!link_.Room(count_ + 1)) {
+                open_ = false;
+                return;
+            }
+            ++room_;
+        }
+        PortCall call{.kind = combined.kind,
+                      .library = combined.library,
+                      .routine = combined.routine,
+                      .width = combined.width,
+                      .port = combined.port,
+                      .value = combined.value,
+                      .tick = tick_};
+        CarryOutOnCore(CoreOf(*shared_), call, timeNs_);
+        shared_->calls[(written_ + count_) % SharedCallsCapacity] = call;
+        ++count_;
+        combined.value = call.value;
+        combined.done = true;
+    }
+
+    void EndRound() {
+        if (open_ && count_ > 0) {
+            Counter(shared_->written).store(written_ + count_, std::memory_order_release);
+        }
+        opened_ = open_ = false;
+        count_ = 0;
+    }
+
+    [[nodiscard]] std::int64_t Now() const { return CallTimeNs(Tick(), 0, link_.frequency_); }
+
+    // A thread by its Windows id, which is never 0, and whether it still runs.
+    [[nodiscard]] std::uint64_t Self() const { return ::GetCurrentThreadId(); }
+    [[nodiscard]] bool Alive(std::uint64_t thread) const {
+        const DWORD error = ::GetLastError();
+        const HANDLE handle =
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(thread));
+        DWORD exitCode = 0;
+        const bool alive = handle != nullptr && ::GetExitCodeThread(handle, &exitCode) != FALSE &&
+                           exitCode == STILL_ACTIVE;
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+        ::SetLastError(error);
+        return alive;
+    }
+
+private:
+    // The round's tick and room, at its first call; false where the calls
+    // go nowhere (the simulator went away).
+    bool Open() {
+        if (opened_) {
+            return open_;
+        }
+        opened_ = true;
+        shared_ = link_.shared_.load(std::memory_order_relaxed);
+        room_ = wanted_;
+        if (shared_ == nullptr || !link_.Room(room_)) {
+            return false;
+        }
+        tick_ = Tick();
+        lastNs_ = CallTimeNs(tick_, 0, link_.frequency_);
+        timeNs_ =
+            std::max(shared_->lastNs, CallTimeNs(tick_, shared_->powerOnTick, shared_->frequency));
+        shared_->lastNs = timeNs_;
+        written_ = Counter(shared_->written).load(std::memory_order_relaxed);
+        count_ = 0;
+        open_ = true;
+        return true;
+    }
+
+    SimulatorLink& link_;
+    SharedPortCalls* shared_ = nullptr;
+    bool opened_ = false; // the round has had its first call
+    bool open_ = false;   // and its calls go into the ring
+    std::int64_t tick_ = 0;
+    std::int64_t timeNs_ = 0; // module time
+    std::int64_t lastNs_ = 0;
+    std::uint32_t written_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint32_t room_ = 0;
+    std::uint32_t wanted_ = CombiningSlots + 1;
+};
+
 SimulatorLink::SimulatorLink(Library library) : library_(library) {
-    // A call holds the lock for a fraction of a microsecond: a thread that
-    // finds it taken spins a while rather than sleep and be woken, which
-    // costs every call a system call while several threads drive the port.
+    // The pipe's calls hold the lock for a fraction of a microsecond, and a
+    // thread beyond the combining ones as well: one that finds it taken
+    // spins a while rather than sleep and be woken, which costs every call a
+    // system call while several threads drive the port.
     ::InitializeCriticalSectionAndSpinCount(&calls_, CallSpins);
+    slotStorage_ = ::TlsAlloc();
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    frequency_ = frequency.QuadPart;
 }
 
 SimulatorLink::~SimulatorLink() {
-    if (shared_ != nullptr) {
-        ::UnmapViewOfFile(shared_);
+    if (SharedPortCalls* shared = shared_.load(std::memory_order_relaxed); shared != nullptr) {
+        ::UnmapViewOfFile(shared);
     }
     if (mapping_ != nullptr) {
         ::CloseHandle(mapping_);
@@ -155,46 +323,69 @@ SimulatorLink::~SimulatorLink() {
     if (pipe_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(pipe_);
     }
+    if (slotStorage_ != TLS_OUT_OF_INDEXES) {
+        ::TlsFree(slotStorage_);
+    }
     ::DeleteCriticalSection(&calls_);
 }
 
 void SimulatorLink::Write(Routine routine, std::uint16_t port, std::uint32_t value) noexcept {
     const std::uint8_t width = RowOf(routine).width;
-    const CallLock lock(calls_);
-    // The tick under the lock: the calls' times rise in the order they are sent.
-    const std::int64_t tick = Tick();
-    if (!Connected()) {
-        return;
-    }
-    PortCall call{CallKind::Write, library_, routine, width, port, 0, Masked(value, width), tick};
-    if (shared_ != nullptr) {
-        CarryOut(call);
-    } else {
-        Send(call);
-    }
+    PortCall call{CallKind::Write, library_, routine, width, port, 0, Masked(value, width), 0};
+    static_cast<void>(Make(call));
 }
 
 std::uint32_t SimulatorLink::Read(Routine routine, std::uint16_t port) noexcept {
     const std::uint8_t width = RowOf(routine).width;
-    const CallLock lock(calls_);
-    const std::int64_t tick = Tick();
-    if (!Connected()) {
-        return Masked(FloatingBus, width);
+    PortCall call{CallKind::Read, library_, routine, width, port, 0, 0, 0};
+    return Masked(Make(call) ? call.value : FloatingBus, width);
+}
+
+bool SimulatorLink::Make(PortCall& call) {
+    if (shared_.load(std::memory_order_acquire) == nullptr) {
+        const CallLock lock(calls_);
+        // The tick under the lock: the calls' times rise in the order they are sent.
+        call.tick = Tick();
+        if (!Connected()) {
+            return false;
+        }
+        if (shared_.load(std::memory_order_relaxed) == nullptr) {
+            return Exchange(call);
+        }
     }
-    PortCall call{CallKind::Read, library_, routine, width, port, 0, 0, tick};
-    if (shared_ != nullptr) {
-        return CarryOut(call) ? call.value : Masked(FloatingBus, width);
+    Combined combined{.kind = call.kind,
+                      .library = call.library,
+                      .routine = call.routine,
+                      .width = call.width,
+                      .port = call.port,
+                      .done = false,
+                      .value = call.value};
+    const int slot = ThreadSlot();
+    int given = slot;
+    Round round(*this);
+    const bool done = combining_.CarryOut(given, combined, round);
+    if (given != slot) {
+        KeepThreadSlot(given);
     }
-    if (!Send(call)) {
-        return Masked(FloatingBus, width);
+    call.value = combined.value;
+    return done;
+}
+
+int SimulatorLink::ThreadSlot() const {
+    if (slotStorage_ == TLS_OUT_OF_INDEXES) {
+        return CombiningSlots; // none to keep one in: each call alone
     }
-    std::uint32_t answer = 0;
-    DWORD got = 0;
-    if (::ReadFile(pipe_, &answer, sizeof answer, &got, nullptr) == FALSE || got != sizeof answer) {
-        GiveUp("The serving veldrin-sim.exe stopped answering");
-        return Masked(FloatingBus, width);
-    }
-    return Masked(answer, width);
+    // TlsGetValue clears the thread's last error, which is the program's.
+    const DWORD error = ::GetLastError();
+    const auto kept = reinterpret_cast<std::uintptr_t>(::TlsGetValue(slotStorage_));
+    ::SetLastError(error);
+    return static_cast<int>(kept) - 1;
+}
+
+void SimulatorLink::KeepThreadSlot(int slot) const {
+    const DWORD error = ::GetLastError();
+    ::TlsSetValue(slotStorage_, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot + 1)));
+    ::SetLastError(error);
 }
 
 bool SimulatorLink::Connected() {
@@ -215,12 +406,17 @@ bool SimulatorLink::Connected() {
         GiveUp("No veldrin-sim.exe --serve is running");
         return false;
     }
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
     // The Hello names this process, for which the simulator sets up the
     // shared memory.
-    if (!Send({CallKind::Hello, library_, Routine::PortOut, 0, 0, 0,
-               static_cast<std::uint32_t>(::GetCurrentProcessId()), frequency.QuadPart})) {
+    PortCall hello{CallKind::Hello,
+                   library_,
+                   Routine::PortOut,
+                   0,
+                   0,
+                   0,
+                   static_cast<std::uint32_t>(::GetCurrentProcessId()),
+                   frequency_};
+    if (!Exchange(hello)) {
         return false;
     }
     MapShared();
@@ -244,7 +440,7 @@ void SimulatorLink::MapShared() {
             ::Sleep(1);
         }
         if (Counter(shared->servedProcess).load(std::memory_order_acquire) == self) {
-            shared_ = shared;
+            shared_.store(shared, std::memory_order_release);
             return;
         }
     }
@@ -255,46 +451,28 @@ void SimulatorLink::MapShared() {
     mapping_ = nullptr;
 }
 
-bool SimulatorLink::CarryOut(PortCall& call) {
-    SharedPortCalls& shared = *shared_;
-    module::ModuleCore& core = CoreOf(shared);
-    const std::int64_t timeNs =
-        std::max(shared.lastNs, CallTimeNs(call.tick, shared.powerOnTick, shared.frequency));
-    shared.lastNs = timeNs;
-    // A word or a double word: its bytes at consecutive addresses, lowest first.
-    std::uint32_t answer = 0;
-    for (std::uint8_t byte = 0; byte < call.width; ++byte) {
-        const auto reg = module::RegisterAt(call.port + byte, DataPort);
-        if (call.kind == CallKind::Write) {
-            if (reg && *reg != module::PortRegister::Status) {
-                module::WriteRegister(core, *reg,
-                                      static_cast<std::uint8_t>(call.value >> (8 * byte)), timeNs,
-                                      nullptr);
-            }
-        } else {
-            const std::uint8_t value = reg ? module::ReadRegister(core, *reg, timeNs, nullptr)
-                                           : static_cast<std::uint8_t>(FloatingBus);
-            answer |= std::uint32_t{value} << (8 * byte);
-        }
-    }
-    if (call.kind == CallKind::Read) {
-        call.value = answer;
-    }
+bool SimulatorLink::Room(std::uint32_t count) {
+    SharedPortCalls& shared = *shared_.load(std::memory_order_relaxed);
     const std::uint32_t written = Counter(shared.written).load(std::memory_order_relaxed);
+    // The room known of already, without reading the simulator's count.
+    if (written - takenSeen_ <= SharedCallsCapacity - count) {
+        return true;
+    }
     const DWORD start = ::GetTickCount();
-    while (written - Counter(shared.taken).load(std::memory_order_acquire) >= SharedCallsCapacity) {
+    for (;;) {
+        takenSeen_ = Counter(shared.taken).load(std::memory_order_acquire);
+        if (written - takenSeen_ <= SharedCallsCapacity - count) {
+            return true;
+        }
         if (::GetTickCount() - start > FullRingWaitMs) {
             GiveUp("The serving veldrin-sim.exe stopped taking calls");
             return false;
         }
         ::Sleep(0);
     }
-    shared.calls[written % SharedCallsCapacity] = call;
-    Counter(shared.written).store(written + 1, std::memory_order_release);
-    return true;
 }
 
-bool SimulatorLink::Send(const PortCall& call) {
+bool SimulatorLink::Exchange(PortCall& call) {
     // A blocking write: the whole record enters the pipe, or the pipe is gone.
     DWORD written = 0;
     if (::WriteFile(pipe_, &call, sizeof call, &written, nullptr) == FALSE ||
@@ -302,14 +480,23 @@ bool SimulatorLink::Send(const PortCall& call) {
         GiveUp("The serving veldrin-sim.exe went away");
         return false;
     }
+    if (call.kind != CallKind::Read) {
+        return true;
+    }
+    DWORD got = 0;
+    if (::ReadFile(pipe_, &call.value, sizeof call.value, &got, nullptr) == FALSE ||
+        got != sizeof call.value) {
+        GiveUp("The serving veldrin-sim.exe stopped answering");
+        return false;
+    }
     return true;
 }
 
 void SimulatorLink::GiveUp(const char* why) {
     unreachable_ = true;
-    if (shared_ != nullptr) {
-        ::UnmapViewOfFile(shared_);
-        shared_ = nullptr;
+    if (SharedPortCalls* shared = shared_.exchange(nullptr, std::memory_order_relaxed);
+        shared != nullptr) {
+        ::UnmapViewOfFile(shared);
     }
     if (mapping_ != nullptr) {
         ::CloseHandle(mapping_);

@@ -12,6 +12,11 @@ namespace {
 static_assert(sizeof(module::ModuleCore) == SharedCoreBytes,
               "the shared memory holds the module's core as its bytes");
 
+// The ring's room goes back to the libraries this many calls at a time, and
+// at the end of each take: a store of the count at every call would move
+// its cache line away from the library's writing thread as often.
+constexpr std::uint32_t RoomGivenBackEvery = 1024;
+
 // Why a call taken from the ring is none a library makes, if it is not.
 std::optional<std::string> Wrong(const PortCall& call) {
     if (call.kind != CallKind::Write && call.kind != CallKind::Read) {
@@ -107,8 +112,11 @@ std::optional<std::string> SharedCalls::Take(const std::function<void(const Port
             return broken_;
         }
         carry(call);
-        Counter(shared_->taken).store(taken + 1, std::memory_order_release);
+        if ((taken + 1) % RoomGivenBackEvery == 0) {
+            Counter(shared_->taken).store(taken + 1, std::memory_order_release);
+        }
     }
+    Counter(shared_->taken).store(taken, std::memory_order_release);
     return std::nullopt;
 }
 
