@@ -1,5 +1,6 @@
 #include "bench/LinkCost.h"
 
+#include "bench/Distribution.h"
 #include "bench/FigureLines.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace veldrin::bench {
 namespace {
@@ -110,16 +112,27 @@ std::map<std::string, double> SimulatorCpuFigures(const std::string& command) {
     return cpu;
 }
 
+// The simulator's runs and the stand-in's alternate, a few of each: what a
+// trap costs moves from one process to the next by more than the port
+// library adds to it, and each figure is the median of its side's runs.
+constexpr int AlternateRuns = 3;
+
 void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
-    std::map<std::string, std::map<std::string, double>> runs;
+    std::vector<std::pair<std::string, std::map<std::string, double>>> runs;
     for (auto _ : state) {
-        runs[Simulator] = ClientFigures(UnderSimulator("", "calls"));
-        runs[StandIn] = ClientFigures("LD_PRELOAD='" STAND_IN_PORT_PATH "' '" LINK_COST_CLIENT_PATH
-                                      "' calls 2>/dev/null");
+        for (int run = 0; run < AlternateRuns; ++run) {
+            runs.emplace_back(Simulator, ClientFigures(UnderSimulator("", "calls")));
+            runs.emplace_back(StandIn,
+                              ClientFigures("LD_PRELOAD='" STAND_IN_PORT_PATH
+                                            "' '" LINK_COST_CLIENT_PATH "' calls 2>/dev/null"));
+        }
         // A 40x2 module shows every position the characters go to.
-        runs[CpuRun] = SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu"));
+        runs.emplace_back(CpuRun,
+                          SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu")));
     }
-    if (runs[Simulator].empty() || runs[StandIn].empty() || runs[CpuRun].empty()) {
+    const bool anyEmpty =
+        std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.second.empty(); });
+    if (runs.empty() || anyEmpty) {
         state.SkipWithError("the link's client did not run; run it by hand: " VELDRIN_SIM_PATH
                             " -- " LINK_COST_CLIENT_PATH " calls");
         return;
@@ -133,7 +146,7 @@ void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& po
 
 double Figure(const SamplePools& pools, const std::string& run, const std::string& name) {
     const auto samples = pools.Samples(run + " " + name);
-    return samples.empty() ? 0.0 : samples.back();
+    return samples.empty() ? 0.0 : Distribution(samples).Median();
 }
 
 } // namespace
@@ -177,16 +190,25 @@ void PrintLinkCost(const SamplePools& pools) {
     }
     for (const char* call : {"PPWDATA", "PPRSTATUS", "outb", "inb"}) {
         const std::string name = std::string("virtual port ") + call;
-        const double one = Figure(pools, Simulator, std::string(call) + "-threads-1-per-second");
+        const std::string alone = std::string(call) + "-threads-1-per-second";
+        const double one = Figure(pools, Simulator, alone);
         PrintFigureLine(name + " calls a second, one thread", one, "/s");
         for (const char* kind : {"threads", "processes"}) {
             for (const int workers : {2, 4, 8}) {
                 const std::string key =
                     std::string(call) + "-" + kind + "-" + std::to_string(workers) + "-per-second";
-                PrintFigureLine(name + " " + std::to_string(workers) + " " + kind +
-                                    " together, ratio to one thread" +
-                                    (workers == 8 ? " (goal: at least 1)" : ""),
+                const std::string together = name + " " + std::to_string(workers) + " " + kind +
+                                             " together, ratio to one thread";
+                PrintFigureLine(together + (workers == 8 ? " (goal: at least 1)" : ""),
                                 Figure(pools, Simulator, key) / one, "");
+                // The same on the stand-in, as far as the machine and the
+                // kernel let it go (a trap of each thread takes the process's
+                // signal lock).
+                if (workers == 8) {
+                    PrintFigureLine(together + ", " + StandIn,
+                                    Figure(pools, StandIn, key) / Figure(pools, StandIn, alone),
+                                    "");
+                }
             }
         }
     }
