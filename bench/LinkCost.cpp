@@ -114,7 +114,8 @@ std::map<std::string, double> SimulatorCpuFigures(const std::string& command) {
 
 // The simulator's runs and the stand-in's alternate, a few of each: what a
 // trap costs moves from one process to the next by more than the port
-// library adds to it, and each figure is the median of its side's runs.
+// library adds to it, and each figure is the median of its side's runs (the
+// simulator's CPU time too, which the machine's other work moves).
 constexpr int AlternateRuns = 3;
 
 void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
@@ -125,10 +126,10 @@ void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& po
             runs.emplace_back(StandIn,
                               ClientFigures("LD_PRELOAD='" STAND_IN_PORT_PATH
                                             "' '" LINK_COST_CLIENT_PATH "' calls 2>/dev/null"));
+            // A 40x2 module shows every position the characters go to.
+            runs.emplace_back(CpuRun,
+                              SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu")));
         }
-        // A 40x2 module shows every position the characters go to.
-        runs.emplace_back(CpuRun,
-                          SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu")));
     }
     const bool anyEmpty =
         std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.second.empty(); });
