@@ -208,16 +208,19 @@ void PrintLibraryCosts() {
     PrintTimeLine("bare system call (SwitchToThread)", bare, "ns");
     const struct {
         const char* routine;
+        const char* goal; // a write as a system call, a read as two
         double servedNs;
         double standInNs;
         const std::vector<double>& rates;
-    } routines[] = {{"Out32", served.out32Ns, standIn.out32Ns, served.out32Rates},
-                    {"Inp32", served.inp32Ns, standIn.inp32Ns, served.inp32Rates}};
+    } routines[] = {
+        {"Out32", " (goal: at most 1)", served.out32Ns, standIn.out32Ns, served.out32Rates},
+        {"Inp32", " (goal: at most 2)", served.inp32Ns, standIn.inp32Ns, served.inp32Rates}};
     for (const auto& routine : routines) {
         const std::string figure = name + " " + routine.routine;
         PrintTimeLine(figure + " through veldrin-sim.exe --serve", routine.servedNs, "ns");
         PrintTimeLine(figure + " in-process stand-in", routine.standInNs, "ns");
-        PrintFigureLine(figure + " ratio to the bare system call", routine.servedNs / bare, "");
+        PrintFigureLine(figure + " ratio to the bare system call" + routine.goal,
+                        routine.servedNs / bare, "");
         PrintFigureLine(figure + " calls a second, one thread", routine.rates[0], "/s");
         const int workers[] = {2, 4, 8};
         for (std::size_t i = 0; i < 3; ++i) {
