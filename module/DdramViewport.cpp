@@ -2,6 +2,7 @@
 
 #include "module/ModuleOptions.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,28 @@ std::uint8_t DdramViewport::CodeAt(const ControllerState& state, int row, int co
     const int position = (source.position + state.displayShift) % positions;
     const int base = source.row == 0 ? LineOneBase : LineTwoBase;
     return state.ddram[static_cast<std::size_t>(base + position)];
+}
+
+void DdramViewport::CopyRow(const ControllerState& state, int row, std::uint8_t* codes) const {
+    // A row shows consecutive positions of one line, wrapping at the line's
+    // end; a split line shows two such runs, one from each line.
+    const int runs = splitLine_ ? DisplayLines : 1;
+    const int width = columns_ / runs;
+    const int positions = PositionsPerLine(state.twoLines);
+    for (int run = 0; run < runs; ++run, codes += width) {
+        const LinePosition source = Source(row, run * width);
+        if (source.row == 1 && !state.twoLines) {
+            std::fill(codes, codes + width, Blank);
+            continue;
+        }
+        const std::uint8_t* line =
+            state.ddram.data() + (source.row == 0 ? LineOneBase : LineTwoBase);
+        int position = (source.position + state.displayShift) % positions;
+        for (int column = 0; column < width; ++column) {
+            codes[column] = line[position];
+            position = position + 1 == positions ? 0 : position + 1;
+        }
+    }
 }
 
 std::optional<CursorCell> DdramViewport::CursorOf(const ControllerState& state) const {

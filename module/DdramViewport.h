@@ -37,6 +37,9 @@ public:
 
     // The code shown at a cell; row 0 to Lines() - 1, column 0 to Columns() - 1.
     [[nodiscard]] std::uint8_t CodeAt(const ControllerState& state, int row, int column) const;
+    // The codes of a whole row, Columns() of them, into `codes`: as CodeAt
+    // gives them cell by cell, for a reader that looks at every change.
+    void CopyRow(const ControllerState& state, int row, std::uint8_t* codes) const;
 
     // Whether a cell shows the controller's line one (in one-line mode its
     // only line), which the glass of a module not yet initialised shows as

@@ -234,12 +234,7 @@ std::vector<std::uint8_t> EmulatedModule::VisibleCodes(int row) const {
 
 void EmulatedModule::CopyVisibleCodes(int row, std::uint8_t* codes) const {
     CheckRow(row, parts_->options.lines);
-    const ControllerState& state = StateOfRow(row);
-    const int within = parts_->RowWithin(row);
-    const int columns = parts_->viewport.Columns();
-    for (int column = 0; column < columns; ++column) {
-        codes[column] = parts_->viewport.CodeAt(state, within, column);
-    }
+    parts_->viewport.CopyRow(StateOfRow(row), parts_->RowWithin(row), codes);
 }
 
 std::string EmulatedModule::VisibleText(int row) const {

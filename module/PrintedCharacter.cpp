@@ -4,6 +4,7 @@
 
 #include "driver/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -31,6 +32,30 @@ const Characters& CharactersFor(CharacterRomVariant rom) {
     return rom == CharacterRomVariant::A00 ? a00 : a02;
 }
 
+// Each code's character in UTF-8, at most four bytes.
+struct Utf8Character {
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
+};
+using Utf8Characters = std::array<Utf8Character, 256>;
+
+Utf8Characters Utf8CharactersOf(CharacterRomVariant rom) {
+    Utf8Characters characters{};
+    for (std::size_t code = 0; code < characters.size(); ++code) {
+        std::string text;
+        AppendUtf8(text, CharactersFor(rom)[code]);
+        std::copy(text.begin(), text.end(), characters[code].bytes.begin());
+        characters[code].size = static_cast<std::uint8_t>(text.size());
+    }
+    return characters;
+}
+
+const Utf8Characters& Utf8CharactersFor(CharacterRomVariant rom) {
+    static const Utf8Characters a00 = Utf8CharactersOf(CharacterRomVariant::A00);
+    static const Utf8Characters a02 = Utf8CharactersOf(CharacterRomVariant::A02);
+    return rom == CharacterRomVariant::A00 ? a00 : a02;
+}
+
 } // namespace
 
 char32_t PrintedCharacter(std::uint8_t code, CharacterRomVariant rom) {
@@ -39,11 +64,18 @@ char32_t PrintedCharacter(std::uint8_t code, CharacterRomVariant rom) {
 
 std::string PrintedText(std::span<const std::uint8_t> codes, CharacterRomVariant rom) {
     std::string text;
-    text.reserve(codes.size());
-    for (const std::uint8_t code : codes) {
-        AppendUtf8(text, PrintedCharacter(code, rom));
-    }
+    AppendPrintedText(text, codes, rom);
     return text;
+}
+
+void AppendPrintedText(std::string& text, std::span<const std::uint8_t> codes,
+                       CharacterRomVariant rom) {
+    const Utf8Characters& characters = Utf8CharactersFor(rom);
+    text.reserve(text.size() + codes.size());
+    for (const std::uint8_t code : codes) {
+        const Utf8Character& character = characters[code];
+        text.append(character.bytes.data(), character.size);
+    }
 }
 
 } // namespace veldrin::module

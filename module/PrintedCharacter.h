@@ -19,5 +19,9 @@ inline constexpr char32_t NoUnicodeCounterpart = U'\uFFFD';
 
 // The printed characters of a row of codes, as UTF-8.
 [[nodiscard]] std::string PrintedText(std::span<const std::uint8_t> codes, CharacterRomVariant rom);
+// The same appended to `text`, each code's UTF-8 made once for the ROM: the
+// echo prints a row for every change a program's writes make.
+void AppendPrintedText(std::string& text, std::span<const std::uint8_t> codes,
+                       CharacterRomVariant rom);
 
 } // namespace veldrin::module

@@ -3,8 +3,6 @@
 #include "module/EmulatedModule.h"
 #include "module/PrintedCharacter.h"
 
-#include "driver/Utf8.h"
-
 #include <algorithm>
 
 namespace veldrin::sim {
@@ -44,18 +42,18 @@ void RowText(const module::EmulatedModule& module, int row, const std::uint8_t* 
     const int columns = module.Options().columns;
     const module::CharacterRomVariant rom = module.Options().rom;
     text.clear();
-    for (int column = 0; column < columns; ++column) {
-        switch (look[0]) {
-        case Uninitialised:
+    switch (look[0]) {
+    case Uninitialised:
+        for (int column = 0; column < columns; ++column) {
             text += module.ShowsPowerOnBlock(row, column) ? PowerOnBlock : " ";
-            break;
-        case Off:
-            text += ' ';
-            break;
-        default:
-            AppendUtf8(text, module::PrintedCharacter(look[1 + column], rom));
-            break;
         }
+        break;
+    case Off:
+        text.assign(static_cast<std::size_t>(columns), ' ');
+        break;
+    default:
+        module::AppendPrintedText(text, {look + 1, static_cast<std::size_t>(columns)}, rom);
+        break;
     }
 }
 
