@@ -5,6 +5,7 @@
 #include "module/EmulatedModule.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace veldrin::sim::glass {
 
@@ -54,8 +55,13 @@ Rect DotRect(int row, int column, int dotRow, int dotColumn, int dotRows) {
             Inset + row * (CellHeight(dotRows) + CellGapY) + dotRow * DotPitch, DotSize, DotSize};
 }
 
-module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
-                            std::uint8_t code, bool blinkBlockShown) {
+namespace {
+
+// CellGlyph with the cell the address counter points at, which the whole
+// glass's painting finds once.
+module::TallGlyph CellGlyphBeside(const module::EmulatedModule& module, int row, int column,
+                                  std::uint8_t code, bool blinkBlockShown,
+                                  const std::optional<module::CursorCell>& cursor) {
     if (module.ShowsPowerOnBlock(row, column)) {
         module::TallGlyph block{};
         std::fill(block.begin(), block.begin() + PowerOnBlockRows, FullDotRow);
@@ -66,7 +72,7 @@ module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int c
         return {};
     }
     module::TallGlyph glyph = module.GlyphAt(row, code);
-    if (module.Cursor() == module::CursorCell{row, column}) {
+    if (cursor == module::CursorCell{row, column}) {
         const int cursorRow = module.LargeFontShown(row) ? LargeFontCursorDotRow : CursorDotRow;
         if (state.cursorOn) {
             glyph[cursorRow] = FullDotRow;
@@ -76,6 +82,13 @@ module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int c
         }
     }
     return glyph;
+}
+
+} // namespace
+
+module::TallGlyph CellGlyph(const module::EmulatedModule& module, int row, int column,
+                            std::uint8_t code, bool blinkBlockShown) {
+    return CellGlyphBeside(module, row, column, code, blinkBlockShown, module.Cursor());
 }
 
 Pixels GlassPixels(const module::EmulatedModule& module, bool blinkBlockShown) {
@@ -100,12 +113,19 @@ const Pixels& GlassPainter::Paint(const module::EmulatedModule& module, bool bli
         dotRows_ = dotRows;
         drawn_.assign(cells, module::TallGlyph{});
     }
+    redrawn_ = whole ? Rect{0, 0, size.width, size.height} : Rect{};
+    int firstRow = lines;
+    int lastRow = -1;
+    int firstColumn = columns;
+    int lastColumn = -1;
+    const std::optional<module::CursorCell> cursor = module.Cursor();
     std::vector<std::uint8_t> codes(static_cast<std::size_t>(columns));
     for (int row = 0; row < lines; ++row) {
         module.CopyVisibleCodes(row, codes.data());
         for (int column = 0; column < columns; ++column) {
-            const module::TallGlyph glyph = CellGlyph(
-                module, row, column, codes[static_cast<std::size_t>(column)], blinkBlockShown);
+            const module::TallGlyph glyph =
+                CellGlyphBeside(module, row, column, codes[static_cast<std::size_t>(column)],
+                                blinkBlockShown, cursor);
             module::TallGlyph& drawn =
                 drawn_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                        static_cast<std::size_t>(column)];
@@ -113,6 +133,10 @@ const Pixels& GlassPainter::Paint(const module::EmulatedModule& module, bool bli
                 continue;
             }
             drawn = glyph;
+            firstRow = std::min(firstRow, row);
+            lastRow = std::max(lastRow, row);
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
             for (int dotRow = 0; dotRow < dotRows; ++dotRow) {
                 for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
                     // Bit 4 is the leftmost dot of a glyph row.
@@ -122,6 +146,12 @@ const Pixels& GlassPainter::Paint(const module::EmulatedModule& module, bool bli
                 }
             }
         }
+    }
+    if (!whole && lastRow >= 0) {
+        const Rect first = DotRect(firstRow, firstColumn, 0, 0, dotRows);
+        const Rect last = DotRect(lastRow, lastColumn, dotRows - 1, DotColumns - 1, dotRows);
+        redrawn_ = {first.left, first.top, last.left + last.width - first.left,
+                    last.top + last.height - first.top};
     }
     return pixels_;
 }

@@ -63,9 +63,13 @@ struct Pixels {
 class GlassPainter {
 public:
     [[nodiscard]] const Pixels& Paint(const module::EmulatedModule& module, bool blinkBlockShown);
+    // The pixels the last Paint drew again: around the cells whose dots
+    // changed (the whole glass on the first), empty when none did.
+    [[nodiscard]] const Rect& Redrawn() const { return redrawn_; }
 
 private:
     Pixels pixels_;
+    Rect redrawn_;
     int dotRows_ = 0;
     std::vector<module::TallGlyph> drawn_; // each cell's dots as last drawn
 };

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
+#include <QRectF>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,7 +75,10 @@ void ModuleView::Refresh() {
     case glass::CursorBlink::TimerChange::Keep:
         break;
     }
-    update();
+    // Only the cells whose dots changed are drawn on the screen again: a
+    // program's writes change a character or two a frame.
+    static_cast<void>(painter_.Paint(module_, blink_.BlockShown()));
+    UpdateRedrawn();
 
     // A screen reader, when one runs, learns of new characters; the cursor
     // and the blink alone change nothing it reads.
@@ -93,8 +97,23 @@ void ModuleView::ToggleBlinkPhase() {
     update();
 }
 
+void ModuleView::UpdateRedrawn() {
+    const Rect& redrawn = painter_.Redrawn();
+    if (redrawn.width == 0) {
+        return;
+    }
+    // A dot's edge may fall on either pixel at a zoom below one.
+    update(QRectF(redrawn.left * zoom_, redrawn.top * zoom_, redrawn.width * zoom_,
+                  redrawn.height * zoom_)
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1));
+}
+
 void ModuleView::paintEvent(QPaintEvent*) {
     const glass::Pixels& pixels = painter_.Paint(module_, blink_.BlockShown());
+    // Cells that changed since the last Refresh are drawn on the screen by
+    // the next paint, which this asks for: the pixels are theirs already.
+    UpdateRedrawn();
     // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
     const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
                          pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);

@@ -63,6 +63,8 @@ protected:
 
 private:
     [[nodiscard]] QSize NaturalSize() const;
+    // Asks for the paint of the part of the view the painter last drew again.
+    void UpdateRedrawn();
 
     const module::EmulatedModule& module_;
     glass::CursorBlink blink_;
