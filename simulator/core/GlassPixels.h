@@ -66,6 +66,8 @@ public:
     // The pixels the last Paint drew again: around the cells whose dots
     // changed (the whole glass on the first), empty when none did.
     [[nodiscard]] const Rect& Redrawn() const { return redrawn_; }
+    // The pixels as the last Paint left them.
+    [[nodiscard]] const Pixels& Drawn() const { return pixels_; }
 
 private:
     Pixels pixels_;

@@ -94,7 +94,8 @@ void ModuleView::Refresh() {
 
 void ModuleView::ToggleBlinkPhase() {
     blink_.Tick();
-    update();
+    static_cast<void>(painter_.Paint(module_, blink_.BlockShown()));
+    UpdateRedrawn();
 }
 
 void ModuleView::UpdateRedrawn() {
@@ -110,10 +111,9 @@ void ModuleView::UpdateRedrawn() {
 }
 
 void ModuleView::paintEvent(QPaintEvent*) {
-    const glass::Pixels& pixels = painter_.Paint(module_, blink_.BlockShown());
-    // Cells that changed since the last Refresh are drawn on the screen by
-    // the next paint, which this asks for: the pixels are theirs already.
-    UpdateRedrawn();
+    // The glass as Refresh and the blink last painted it: each change of the
+    // module reaches the view through Refresh.
+    const glass::Pixels& pixels = painter_.Drawn();
     // The pixels are 0xRRGGBB words, as QImage's RGB32 holds them.
     const QImage picture(reinterpret_cast<const uchar*>(pixels.rgb.data()), pixels.size.width,
                          pixels.size.height, pixels.size.width * 4, QImage::Format_RGB32);
