@@ -19,10 +19,16 @@ namespace {
 
 constexpr int LinesPerController = 2;
 
-void CheckRow(int row, int lines) {
-    if (row < 0 || row >= lines) {
-        throw std::invalid_argument("The module has rows 0 to " + std::to_string(lines - 1) +
-                                    "; row " + std::to_string(row) + " does not exist.");
+[[noreturn]] void RefuseRow(int row, int lines) {
+    throw std::invalid_argument("The module has rows 0 to " + std::to_string(lines - 1) + "; row " +
+                                std::to_string(row) + " does not exist.");
+}
+
+// Asked at every change by the readers of the glass: the message is made
+// apart, only for a row that does not exist.
+inline void CheckRow(int row, int lines) {
+    if (row < 0 || row >= lines) [[unlikely]] {
+        RefuseRow(row, lines);
     }
 }
 

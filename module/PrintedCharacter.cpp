@@ -71,11 +71,16 @@ std::string PrintedText(std::span<const std::uint8_t> codes, CharacterRomVariant
 void AppendPrintedText(std::string& text, std::span<const std::uint8_t> codes,
                        CharacterRomVariant rom) {
     const Utf8Characters& characters = Utf8CharactersFor(rom);
-    text.reserve(text.size() + codes.size());
+    // Room for the longest characters first, then cut to what was written.
+    const std::size_t start = text.size();
+    text.resize(start + codes.size() * Utf8Character{}.bytes.size());
+    char* at = text.data() + start;
     for (const std::uint8_t code : codes) {
         const Utf8Character& character = characters[code];
-        text.append(character.bytes.data(), character.size);
+        std::copy(character.bytes.begin(), character.bytes.end(), at);
+        at += character.size;
     }
+    text.resize(static_cast<std::size_t>(at - text.data()));
 }
 
 } // namespace veldrin::module

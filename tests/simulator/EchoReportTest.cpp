@@ -1,14 +1,22 @@
 // The echo's text for scripts and the status line, toolkit-free: a flood of
-// one rule's reports, the glass of a module not yet initialised, and the
-// line about a cable that is not the program's.
+// one rule's reports, the glass of a module not yet initialised, the line
+// about a cable that is not the program's, and the lines after each kind of
+// change as the whole glass shows them.
 #include "simulator/core/EchoReport.h"
 #include "simulator/core/StatusLine.h"
+
+#include "module/DdramViewport.h"
+#include "module/PrintedCharacter.h"
+
+#include "driver/Utf8.h"
 
 #include "tests/module/ModuleBus.h"
 #include "tests/module/ProgramBus.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +135,92 @@ TEST(EchoReport, TheStatusLineNamesEachFaultAndAnEmptyGlass) {
     EXPECT_NE(status.find(" | fault: D3 stuck low | fault: no power"), std::string::npos) << status;
     // Where the blocks of a module not yet initialised would stand: spaces.
     EXPECT_EQ(EchoReport().Next(bus.Module()).lines.substr(0, 18), "|                |");
+}
+
+// The echo's lines made afresh, cell by cell through the viewport and each
+// code's character, as the glass of a one-controller module shows them.
+std::string WholeLines(const module::EmulatedModule& module) {
+    const module::ModuleOptions& options = module.Options();
+    const module::DdramViewport viewport(options.columns, options.lines, options.splitLine);
+    std::string lines;
+    for (int row = 0; row < options.lines; ++row) {
+        const module::ControllerState& state = module.StateOfRow(row);
+        lines += '|';
+        for (int column = 0; column < options.columns; ++column) {
+            if (state.Uninitialised()) {
+                lines += module.ShowsPowerOnBlock(row, column) ? "\u2588" : " ";
+            } else if (!state.displayOn) {
+                lines += ' ';
+            } else {
+                AppendUtf8(lines, module::PrintedCharacter(viewport.CodeAt(state, row, column),
+                                                           options.rom));
+            }
+        }
+        lines += "|\n";
+    }
+    return lines;
+}
+
+TEST(EchoReport, EachChangePrintsTheLinesTheWholeGlassShows) {
+    using Step = std::function<void(ProgramBus&)>;
+    const auto instruction = [](std::uint8_t byte) {
+        return Step([byte](ProgramBus& bus) { bus.Instruction(byte); });
+    };
+    const auto text = [](std::string_view characters) {
+        return Step([characters](ProgramBus& bus) { bus.Text(characters); });
+    };
+    const auto data = [](std::uint8_t code) {
+        return Step([code](ProgramBus& bus) { bus.Write(Register::Data, code); });
+    };
+    const Step steps[] = {
+        data('A'), // before the function set: the dark blocks stay
+        [](ProgramBus& bus) { module::fixture::InitialiseByInstruction(bus, 0x38); },
+        text("Hello"),
+        instruction(0xC0), // DDRAM address 0x40, line two
+        text("world"),
+        instruction(0xA6), // 0x26: past a narrow glass's edge, shown once shifted
+        text("xyz"),
+        instruction(0x18), // shift the display left
+        instruction(0x18),
+        instruction(0x1C), // and right
+        data(0x00),        // a CGRAM character on the glass
+        instruction(0x40), // CGRAM address 0: its first pattern row
+        data(0x1F),
+        instruction(0x85),
+        data(0xE4), // codes printed in more than one byte of UTF-8
+        data(0xA5),
+        instruction(0x08), // display off: a blank glass
+        text("unseen"),
+        instruction(0x0C), // on again, with what was written meanwhile
+        instruction(0x02), // home, the shift undone
+        instruction(0x07), // entry mode that shifts the display with each write
+        text("ab"),
+        instruction(0x30), // one line: line two's cells blank
+        instruction(0x38),
+        instruction(0x01), // clear
+    };
+    struct Size {
+        int columns;
+        int lines;
+        bool splitLine;
+    };
+    for (const Size size : {Size{16, 2, false}, Size{20, 4, false}, Size{40, 2, false},
+                            Size{16, 1, false}, Size{16, 1, true}}) {
+        module::ModuleOptions options =
+            module::fixture::ModuleOn("veldrin", size.columns, size.lines);
+        options.splitLine = size.splitLine;
+        ProgramBus bus(options);
+        EchoReport echo;
+        std::string last;
+        for (std::size_t step = 0; step < std::size(steps); ++step) {
+            steps[step](bus);
+            const std::string whole = WholeLines(bus.Module());
+            EXPECT_EQ(echo.Next(bus.Module()).lines, whole == last ? "" : whole)
+                << size.columns << "x" << size.lines << (size.splitLine ? " split" : "")
+                << ", step " << step;
+            last = whole;
+        }
+    }
 }
 
 } // namespace
