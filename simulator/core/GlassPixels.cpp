@@ -5,6 +5,7 @@
 #include "module/EmulatedModule.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace veldrin::sim::glass {
@@ -38,6 +39,24 @@ void Fill(Pixels& pixels, const Rect& rect, std::uint32_t colour) {
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
         const auto row = pixels.rgb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.size.width;
         std::fill(row + rect.left, row + rect.left + rect.width, colour);
+    }
+}
+
+// One dot row of a cell from its glyph row, bit 4 the leftmost dot: the
+// pixel row of its dots and the glass between them, made once and put on
+// each of the dots' pixel rows. `first` is the leftmost dot's rectangle.
+void DrawDotRow(Pixels& pixels, const Rect& first, std::uint8_t glyphRow) {
+    std::array<std::uint32_t, CellWidth> line{};
+    line.fill(Glass);
+    for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
+        const bool on = (glyphRow >> (DotColumns - 1 - dotColumn)) & 1;
+        const auto dot = line.begin() + static_cast<std::ptrdiff_t>(dotColumn) * DotPitch;
+        std::fill(dot, dot + DotSize, on ? LitDot : UnlitDot);
+    }
+    for (int y = first.top; y < first.top + first.height; ++y) {
+        std::copy(line.begin(), line.end(),
+                  pixels.rgb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.size.width +
+                      first.left);
     }
 }
 
@@ -138,12 +157,7 @@ const Pixels& GlassPainter::Paint(const module::EmulatedModule& module, bool bli
             firstColumn = std::min(firstColumn, column);
             lastColumn = std::max(lastColumn, column);
             for (int dotRow = 0; dotRow < dotRows; ++dotRow) {
-                for (int dotColumn = 0; dotColumn < DotColumns; ++dotColumn) {
-                    // Bit 4 is the leftmost dot of a glyph row.
-                    const bool on = (glyph[dotRow] >> (DotColumns - 1 - dotColumn)) & 1;
-                    Fill(pixels_, DotRect(row, column, dotRow, dotColumn, dotRows),
-                         on ? LitDot : UnlitDot);
-                }
+                DrawDotRow(pixels_, DotRect(row, column, dotRow, 0, dotRows), glyph[dotRow]);
             }
         }
     }
