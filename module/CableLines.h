@@ -35,5 +35,7 @@ struct CablePins {
 // line is low.
 [[nodiscard]] BusLines LinesOn(const CablePins& cable, PinLevels pins);
 [[nodiscard]] BusLines LinesOn(const Wiring& wiring, PinLevels pins);
+// One of those lines alone, for a reader that follows one at every write.
+[[nodiscard]] bool LineHighOn(const CablePins& cable, PinLevels pins, ModuleLine line);
 
 } // namespace veldrin::module

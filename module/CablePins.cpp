@@ -55,6 +55,10 @@ CablePins CablePinsOf(const Wiring& wiring) {
     return cable;
 }
 
+bool LineHighOn(const CablePins& cable, PinLevels pins, ModuleLine line) {
+    return LevelOn(cable, LevelsOfPins(pins), line);
+}
+
 BusLines LinesOn(const CablePins& wiring, PinLevels pinLevels) {
     const std::uint32_t pins = LevelsOfPins(pinLevels);
     BusLines lines;

@@ -17,7 +17,7 @@ void Shorten(std::optional<std::int64_t>& shortest, std::int64_t ns) {
 EnablePulses::EnablePulses(Wiring wiring) : cable_(module::CablePinsOf(wiring)) {}
 
 void EnablePulses::OnPins(std::int64_t timeNs, module::PinLevels pins) {
-    const bool enableHigh = module::LinesOn(cable_, pins).enable;
+    const bool enableHigh = module::LineHighOn(cable_, pins, ModuleLine::E);
     if (enableHigh == high_) {
         return;
     }
