@@ -112,6 +112,19 @@ std::map<std::string, double> SimulatorCpuFigures(const std::string& command) {
     return cpu;
 }
 
+// The client on the bench's in-process stand-in, in namespaces of its own
+// as veldrin-sim runs a program (user, PID and mount), where the kernel's
+// trap of an in or out costs more than outside them; plain where the kernel
+// gives none. Outside veldrin-sim's system call filter, its getppid is a
+// bare system call.
+std::map<std::string, double> StandInFigures() {
+    const std::string client =
+        "env LD_PRELOAD='" STAND_IN_PORT_PATH "' '" LINK_COST_CLIENT_PATH "' calls 2>/dev/null";
+    auto figures =
+        ClientFigures("unshare --user --map-current-user --pid --mount --fork " + client);
+    return figures.empty() ? ClientFigures(client) : figures;
+}
+
 // The simulator's runs and the stand-in's alternate, a few of each: what a
 // trap costs moves from one process to the next by more than the port
 // library adds to it, and each figure is the median of its side's runs (the
@@ -123,9 +136,7 @@ void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& po
     for (auto _ : state) {
         for (int run = 0; run < AlternateRuns; ++run) {
             runs.emplace_back(Simulator, ClientFigures(UnderSimulator("", "calls")));
-            runs.emplace_back(StandIn,
-                              ClientFigures("LD_PRELOAD='" STAND_IN_PORT_PATH
-                                            "' '" LINK_COST_CLIENT_PATH "' calls 2>/dev/null"));
+            runs.emplace_back(StandIn, StandInFigures());
             // A 40x2 module shows every position the characters go to.
             runs.emplace_back(CpuRun,
                               SimulatorCpuFigures(UnderSimulator("--size 40x2", "simulator-cpu")));
@@ -163,7 +174,7 @@ void PrintLinkCost(const SamplePools& pools) {
     if (!pools.Holds(Simulator + " getppid-ns")) {
         return;
     }
-    const double getppid = Figure(pools, Simulator, "getppid-ns");
+    const double getppid = Figure(pools, StandIn, "getppid-ns");
     PrintTimeLine("bare getppid", getppid, "ns");
     struct Call {
         const char* name;
