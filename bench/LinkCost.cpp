@@ -129,7 +129,7 @@ std::map<std::string, double> StandInFigures() {
 // trap costs moves from one process to the next by more than the port
 // library adds to it, and each figure is the median of its side's runs (the
 // simulator's CPU time too, which the machine's other work moves).
-constexpr int AlternateRuns = 3;
+constexpr int AlternateRuns = 5;
 
 void VirtualPort(benchmark::State& state, const std::shared_ptr<SamplePools>& pools) {
     std::vector<std::pair<std::string, std::map<std::string, double>>> runs;
