@@ -5,6 +5,7 @@
  * descriptor, waits for both processes above it to have gone and appends
  * SECOND. Usage: background FIRST SECOND */
 #include "module-bus.h"
+#include "ppdev-port.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -12,19 +13,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-static int port;
-
-static void write_ppdev(int control, unsigned char value) {
-    ioctl(port, control ? PPWCONTROL : PPWDATA, &value);
-}
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         return 2;
     }
-    port = open("/dev/parport0", O_RDWR);
-    if (port < 0 || ioctl(port, PPCLAIM) != 0) {
-        perror("background: /dev/parport0");
+    if (!claim_port("background")) {
         return 1;
     }
     initialise(write_ppdev);

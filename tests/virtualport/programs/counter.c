@@ -3,6 +3,7 @@
  * before it eight dashes in its place, so that every write changes the text:
  * sixteen texts a number, the last one COUNT itself. Usage: counter COUNT */
 #include "module-bus.h"
+#include "ppdev-port.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -11,17 +12,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-static int port;
-
-static void write_ppdev(int control, unsigned char value) {
-    ioctl(port, control ? PPWCONTROL : PPWDATA, &value);
-}
-
 int main(int argc, char** argv) {
     const long count = argc > 1 ? atol(argv[1]) : 0;
-    port = open("/dev/parport0", O_RDWR);
-    if (port < 0 || ioctl(port, PPCLAIM) != 0) {
-        perror("counter: /dev/parport0");
+    if (!claim_port("counter")) {
         return 1;
     }
     initialise(write_ppdev);

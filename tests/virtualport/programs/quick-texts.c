@@ -3,6 +3,7 @@
  * a state of the glass, and the controller's 37 us are kept between them.
  * Usage: quick-texts */
 #include "module-bus.h"
+#include "ppdev-port.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -10,16 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-static int port;
-
-static void write_ppdev(int control, unsigned char value) {
-    ioctl(port, control ? PPWCONTROL : PPWDATA, &value);
-}
-
 int main(void) {
-    port = open("/dev/parport0", O_RDWR);
-    if (port < 0 || ioctl(port, PPCLAIM) != 0) {
-        perror("quick-texts: /dev/parport0");
+    if (!claim_port("quick-texts")) {
         return 1;
     }
     initialise(write_ppdev);
